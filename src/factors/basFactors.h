@@ -1,0 +1,55 @@
+#pragma once
+// basFactors: the factor report of a pseudoprime. One line per number:
+//   <n>: B6=<b6> Prime Factors: <p1 * p2 * ...>[; Comp. Factors: <d1, d2, ...>;
+//   All Factors=<count>]; Perfect Squares: <a>^2=<A>(<D1>), <b>^2=<B>(+<D2>),
+//   Percentile=<pct>
+// e.g. "561: B6=3; Prime Factors: 3 * 11 * 17; Comp. Factors: 33, 51, 187;
+// All Factors=8; Perfect Squares: 23^2=529(-32), 24^2=576(+15),
+// Percentile=68.09".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "factors/TrialDivision.h"
+#include "platform/Number.h"
+#include "platform/NumberText.h"
+
+namespace platform {
+class ListBox;
+}
+
+namespace factors {
+
+/// One row of the prime-factor table.
+struct FactorRow {
+  double factor = 0;        ///< a prime factor; the last row may hold a composite
+                            ///< cofactor when a stop request cut the work short
+  double multiplicity = 0;  ///< how often it divides the number
+};
+
+/// The prime-factor table of n, in increasing order of factor. n is divided
+/// down and ends as the last factor found. An error shows a message box
+/// with its description and the program's title, and gives an empty table.
+[[nodiscard]] std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context,
+                                                  platform::Number& n);
+
+/// The divisors of n above its largest prime factor p, for n of at most 9
+/// characters: "33, 51, 187; All Factors=8" (k + count + 2 divisors, k the
+/// rows of the prime-factor table); empty when n is longer or no such divisor
+/// exists. An error ends it with the text built so far.
+[[nodiscard]] std::string CompositeFactors(const TrialDivisionContext& context,
+                                           const platform::Number& n, std::int16_t k, double p);
+
+/// The two perfect squares that enclose n and n's percentile between them:
+/// "23^2=529(-32), 24^2=576(+15), Percentile=68.09".
+[[nodiscard]] std::string SquareNeighbours(const platform::Number& n,
+                                           const platform::NumberFormat& format);
+
+/// Appends the report line of n to lsPseudo. n is consumed (the caller
+/// passes a copy of curN); b6 is the window's Base 6 residue text. Any error
+/// ends it silently without a row.
+void FactorReport(const TrialDivisionContext& context, platform::Number& n,
+                  const std::string& b6, platform::ListBox& lsPseudo);
+
+}  // namespace factors

@@ -1,0 +1,45 @@
+#include "support/FakePlatform.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace testsupport {
+
+void FakePlatform::yield() {
+  ++yields;
+  // Steps may schedule further steps, so look them up by position each time.
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    if (steps_[i].at == yields) {
+      auto run = std::move(steps_[i].run);
+      steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+      run();
+    }
+  }
+  if (onEveryYield) onEveryYield();
+}
+
+void FakePlatform::messageBox(const std::string& text, const std::string& caption,
+                              platform::MessageIcon icon) {
+  messages.push_back({text, caption, icon});
+  if (onMessage) onMessage(messages.back());
+}
+
+int FakePlatform::textWidth(const std::string& text) {
+  std::size_t widest = 0, line = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++line;
+    }
+  }
+  return static_cast<int>(std::max(widest, line) * 7);
+}
+
+void FakePlatform::at(std::uint64_t n, std::function<void()> step) {
+  steps_.push_back({n, std::move(step)});
+}
+
+}  // namespace testsupport
