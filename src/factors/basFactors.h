@@ -3,9 +3,13 @@
 //   <n>: B6=<b6> Prime Factors: <p1 * p2 * ...>[; Comp. Factors: <d1, d2, ...>;
 //   All Factors=<count>]; Perfect Squares: <a>^2=<A>(<D1>), <b>^2=<B>(+<D2>),
 //   Percentile=<pct>
-// e.g. "561: B6=3; Prime Factors: 3 * 11 * 17; Comp. Factors: 33, 51, 187;
+// where <b6> is the Base 6 residue text with its own ";" ("3;"), the part in
+// brackets appears only for numbers of at most 9 digits with a divisor above
+// the largest prime factor, and <pct> follows the user's number format; e.g.
+// "561: B6=3; Prime Factors: 3 * 11 * 17; Comp. Factors: 33, 51, 187;
 // All Factors=8; Perfect Squares: 23^2=529(-32), 24^2=576(+15),
-// Percentile=68.09".
+// Percentile=68.09" (one line). Factors and squares are doubles in the general
+// form, so from 10^15 up they read like 1.00000000000004E+15.
 
 #include <cstdint>
 #include <string>
@@ -28,16 +32,21 @@ struct FactorRow {
   double multiplicity = 0;  ///< how often it divides the number
 };
 
-/// The prime-factor table of n, in increasing order of factor. n is divided
-/// down and ends as the last factor found. An error shows a message box
-/// with its description and the program's title, and gives an empty table.
+/// The prime-factor table of n, in increasing order of factor, found by trial
+/// divisors 2, 3, 5, 7, 9, 11, ... with a primality test of the cofactor after
+/// every factor. n is divided down and ends as the last factor found. A stop
+/// request cuts the primality test short, and the cofactor of that moment
+/// becomes the last row, composite or not. An error shows a message box with
+/// its description and the program's title (no icon, OK only), and gives an
+/// empty table.
 [[nodiscard]] std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context,
                                                   platform::Number& n);
 
 /// The divisors of n above its largest prime factor p, for n of at most 9
 /// characters: "33, 51, 187; All Factors=8" (k + count + 2 divisors, k the
 /// rows of the prime-factor table); empty when n is longer or no such divisor
-/// exists. An error ends it with the text built so far.
+/// exists. An error ends it with the text built so far ("33, " when it
+/// strikes after the first divisor).
 [[nodiscard]] std::string CompositeFactors(const TrialDivisionContext& context,
                                            const platform::Number& n, std::int16_t k, double p);
 

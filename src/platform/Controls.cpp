@@ -13,9 +13,9 @@ namespace platform {
 
 Control::Control(std::string name, ControlKind kind, Control* container, Rect twips)
     : name_(std::move(name)), kind_(kind), container_(container), rect_(twips) {
-  if (kind == ControlKind::Form) {
-    form_ = static_cast<Form*>(this);
-  } else if (container != nullptr) {
+  // The window sets form_ to itself in its own constructor; a control
+  // joins the window of its container.
+  if (kind != ControlKind::Form && container != nullptr) {
     form_ = container->form_;
     if (form_ != nullptr) form_->controls_.push_back(this);
   }
@@ -85,7 +85,9 @@ bool Control::hasFocus() const { return form_ != nullptr && form_->activeControl
 // Form
 
 Form::Form(std::string name, std::string caption, Rect twips)
-    : Control(std::move(name), ControlKind::Form, nullptr, twips), caption_(std::move(caption)) {}
+    : Control(std::move(name), ControlKind::Form, nullptr, twips), caption_(std::move(caption)) {
+  form_ = this;
+}
 
 bool Form::userKeyDown(int keyCode) {
   if (onKeyDown) onKeyDown(keyCode);
@@ -262,6 +264,14 @@ void ListBox::clear() {
   listIndex_ = -1;
   topIndex_ = 0;
   notify(Change::RowsCleared);
+}
+
+void ListBox::setRowText(int index, std::string text) {
+  checkRow(index);
+  std::string& row = rows_[static_cast<std::size_t>(index)].text;
+  if (row == text) return;
+  row = std::move(text);
+  notify(Change::RowText);
 }
 
 bool ListBox::selected(int index) const {

@@ -50,6 +50,7 @@ enum class Change {
   RowRemoved,        ///< a row was removed
   RowsCleared,       ///< every row was removed
   RowSelection,      ///< a row's selected flag
+  RowText,           ///< a row's text was replaced in place
   ListIndex,         ///< current row or chosen item
   TopIndex,
   HorizontalExtent,
@@ -116,6 +117,7 @@ class Control {
   std::function<void()> onGotFocus;
 
  protected:
+  friend class Form;
   void notify(Change change) {
     if (observer) observer(change);
   }
@@ -307,6 +309,9 @@ class ListBox : public Control {
   /// not have raises OutOfRange.
   void removeItem(int index);
   void clear();
+  /// Replaces the text of an existing row in place (its selection stays).
+  /// A row the list does not have raises OutOfRange.
+  void setRowText(int index, std::string text);
 
   [[nodiscard]] bool selected(int index) const;
   /// The program's change of a row's selection; raises no click event. A row
