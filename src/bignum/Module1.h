@@ -8,9 +8,14 @@
 // the sum of two values below the modulus never carries out of byte 0.
 //
 // The byte routines below are the reference form of the arithmetic and keep
-// their exact contracts. ModPowBytes computes with machine words wherever the
-// result is the same (moduli up to 128 bits), and falls back to the byte
-// loop beyond that; tests check the two against each other.
+// their exact contracts; ModPowBytes is the bit-serial byte loop. ModPowHex
+// computes with machine words wherever the result is the same (modulus of at
+// most 128 bits, 2 <= modulus, base < modulus; see ModPowWords.h) and hands
+// everything else to ModPowBytes; tests check the two against each other.
+//
+// Lengths and loop counts are 16-bit: an array longer than 4095 bytes (a
+// text of more than 8188 digits) makes ModPowHex, ModPowBytes and
+// ModMulBytes raise RunError(Overflow).
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +35,9 @@ using Bytes = std::vector<std::uint8_t>;
 /// zeros ("0" for zero). Calls platform.yield() once per exponent bit after
 /// the first (max(0, bit length of the exponent - 1) times), as the byte
 /// loop does. A character outside the hexadecimal digits raises
-/// RunError(InvalidArgument). Preconditions: modulus >= 2, base < modulus.
+/// RunError(InvalidArgument) naming it; the texts are checked in argument
+/// order before any arithmetic. Preconditions: modulus >= 2, base < modulus;
+/// operands outside them get whatever the byte loop makes of them.
 [[nodiscard]] std::string ModPowHex(std::string_view base, std::string_view exponent,
                                     std::string_view modulus, platform::Platform& platform);
 
@@ -44,7 +51,8 @@ using Bytes = std::vector<std::uint8_t>;
 void FitBytes(Bytes& a, int L);
 
 /// base^exponent mod modulus, all of length L; a new array of length L.
-/// Yields once per exponent bit after the first.
+/// The bit-serial byte loop; yields once per exponent bit after the first.
+/// L of 0 or less gives an empty array.
 [[nodiscard]] Bytes ModPowBytes(const Bytes& base, const Bytes& exponent, const Bytes& modulus,
                                 int L, platform::Platform& platform);
 /// a * b mod modulus (a, b below the modulus); a new array of length L.

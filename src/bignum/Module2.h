@@ -21,18 +21,25 @@ namespace bignum {
 [[nodiscard]] std::string NumberToHex8(const double& value);
 
 /// A text of at most eight hexadecimal digits read as a signed 32-bit
-/// integer ("7FFFFFFF" = 2147483647, "FFFFFFFF" = -1), as a double.
+/// integer ("7FFFFFFF" = 2147483647, "FFFFFFFF" = -1), as a double. It is
+/// the leading value of "&H" + text + "&" (platform::LeadingValue): blanks
+/// are skipped, reading stops at the first other non-digit ("1G" = 1, "" =
+/// 0), and more than eight significant digits raise RunError(Overflow).
 [[nodiscard]] double HexToNumber(std::string_view text);
 
 /// A value floored to a whole Number, in upper-case hexadecimal without
-/// leading zeros; 0 gives the empty text. A negative value is written as its
-/// magnitude with a leading "-" (the scan never passes one).
+/// leading zeros; 0 gives the empty text. A negative value is floored too
+/// and written as its magnitude with a leading "-" (-27.1 -> "-1C"); the
+/// scan never passes one, and ModPowHex rejects the "-". A double goes
+/// through Number::FromDouble first, so only its 15 leading significant
+/// digits count (NaN and infinities raise Overflow).
 [[nodiscard]] std::string DecToHex(const platform::Number& value);
 [[nodiscard]] std::string DecToHex(double value);
 
 /// A hexadecimal text (optionally with an "&h"/"&H" prefix) as an exact
-/// decimal. Characters that are not hexadecimal digits count as 0. More than
-/// 23 characters after the prefix give no value.
+/// decimal. Characters that are not hexadecimal digits count as the digit 0
+/// (a character is a UTF-8 code point). More than 23 characters after the
+/// prefix give no value; the empty text gives 0.
 [[nodiscard]] std::optional<platform::Number> HexToDec(std::string_view text);
 
 }  // namespace bignum

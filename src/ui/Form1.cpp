@@ -73,6 +73,9 @@ Form1::Form1(platform::Platform& platform)
     field->onClick = [this, field] { GuardedField_Click(*this, *field); };
   }
   txExp.onGotFocus = [this] { TextField_GotFocus(*this, txExp); };
+  // txExp gets the same guarded click as its neighbours, so that a click
+  // into any of the option fields selects its whole text.
+  txExp.onClick = [this] { GuardedField_Click(*this, txExp); };
   txSelect.onGotFocus = [this] { TextField_GotFocus(*this, txSelect); };
   txSelect.onClick = [this] { txSelect_Click(*this); };
 

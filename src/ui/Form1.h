@@ -15,6 +15,19 @@
 // A run starts in the Test button's click (scan::Pop) and yields to the
 // platform after every number; the handlers above run inside those yields
 // and change the state directly. Nothing here knows about Qt.
+//
+// The rest of ui/:
+//   OptionHandlers  the option boxes enable their dependent fields and
+//                   retitle the lists; ckMore switches the two layouts; the
+//                   range fields trim themselves and pause a run (or clear
+//                   the results when none runs); the text fields select
+//                   their whole text on entry, guarded by selectGuard so the
+//                   second click places the caret.
+//   ListHandlers    Ctrl+A and the row box txSelect; ClearResults, called by
+//                   the second button's clear step and by range edits;
+//                   FitListWidths, called by the scan after every number and
+//                   by ClearResults, which measures only each list's newest
+//                   row against the widest width kept in the run state.
 
 #include <array>
 #include <cstdint>

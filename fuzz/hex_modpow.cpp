@@ -1,0 +1,108 @@
+// Fuzz target: ModPowHex and HexToBytes on arbitrary texts.
+//
+// The input is split at its first two newlines into base, exponent and
+// modulus (each cut to 64 characters). No text may crash or hang; a
+// non-hexadecimal character must raise InvalidArgument; within the
+// preconditions (2 <= modulus, base < modulus) the result is a hexadecimal
+// text below the modulus, and for moduli of at most 128 bits the word path
+// must agree with the byte loop.
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bignum/Module1.h"
+#include "platform/Platform.h"
+#include "platform/RunError.h"
+
+namespace {
+
+class QuietPlatform : public platform::Platform {
+ public:
+  void yield() override {}
+  void repaintNow() override {}
+  void messageBox(const std::string&, const std::string&, platform::MessageIcon) override {}
+  void endProgram() override {}
+  std::int32_t tickCount() override { return 0; }
+  int textWidth(const std::string& text) override { return static_cast<int>(text.size()); }
+  int scrollBarWidth() override { return 17; }
+  const platform::NumberFormat& numberFormat() const override { return format_; }
+
+ private:
+  platform::NumberFormat format_;
+};
+
+std::string_view Significant(std::string_view s) {
+  const auto first = s.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string_view{} : s.substr(first);
+}
+
+/// a < b for texts of hexadecimal digits (either case).
+bool Less(std::string_view a, std::string_view b) {
+  a = Significant(a);
+  b = Significant(b);
+  if (a.size() != b.size()) return a.size() < b.size();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int x = std::toupper(static_cast<unsigned char>(a[i]));
+    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+std::string ByteLoop(std::string_view b, std::string_view e, std::string_view m,
+                     platform::Platform& platform) {
+  auto bb = *bignum::HexToBytes(b);
+  auto eb = *bignum::HexToBytes(e);
+  auto mb = *bignum::HexToBytes(m);
+  const int L = static_cast<int>(std::max({bb.size(), eb.size(), mb.size()}));
+  bignum::FitBytes(bb, L);
+  bignum::FitBytes(eb, L);
+  bignum::FitBytes(mb, L);
+  const auto text = bignum::BytesToHex(bignum::ModPowBytes(bb, eb, mb, L, platform));
+  const auto first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const auto cut = i < 2 ? input.find('\n') : std::string_view::npos;
+    parts[i] = input.substr(0, std::min<std::size_t>(cut, 64));
+    input = cut == std::string_view::npos ? std::string_view{} : input.substr(cut + 1);
+  }
+  const auto [base, exponent, modulus] = parts;
+
+  bool valid = true;
+  for (auto text : parts) {
+    const auto bytes = bignum::HexToBytes(text);
+    if (bytes && bytes->size() != (text.size() + 1) / 2 + 1) std::abort();
+    valid = valid && bytes.has_value();
+  }
+
+  QuietPlatform platform;
+  std::string result;
+  try {
+    result = bignum::ModPowHex(base, exponent, modulus, platform);
+  } catch (const platform::RunError& e) {
+    if (valid || e.kind() != platform::ErrorKind::InvalidArgument) std::abort();
+    return 0;
+  }
+  if (!valid || result.empty() || bignum::HexToBytes(result) == std::nullopt) std::abort();
+  if (result.size() > 1 && result[0] == '0') std::abort();
+
+  const bool inDomain = Less("1", modulus) && Less(base, modulus);
+  if (inDomain && !Less(result, modulus)) std::abort();
+  if (inDomain && Significant(modulus).size() <= 32 &&
+      result != ByteLoop(base, exponent, modulus, platform)) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,271 @@
+#pragma once
+// The machine-word path of ModPowHex (private to bignum/).
+//
+// The Fermat test spends most of its time in ModPowHex(b, n, n). The byte
+// loop of Module1 multiplies bit by bit; here the same right-to-left binary
+// exponentiation runs on 64-bit words:
+//  - odd moduli below 2^64: Montgomery multiplication with one limb;
+//  - odd moduli from 2^64 to 2^128: Montgomery multiplication with two limbs;
+//  - even moduli below 2^64: a 128-bit product reduced by division;
+//  - even moduli from 2^64 to 2^128: shift-and-add on 128-bit words.
+// The texts are read straight into words. The loop has the byte loop's shape,
+// so it yields at the same points (after each squaring that is followed by
+// another pass). Moduli over 128 bits, and operands outside the byte loop's
+// preconditions (modulus >= 2, base < modulus), are left to the byte loop.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace bignum::words {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+inline constexpr unsigned kNotHex = 0xFF;
+
+inline constexpr std::array<std::uint8_t, 256> kHexValue = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& v : table) v = kNotHex;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return table;
+}();
+
+/// 0..15 for a hexadecimal digit of either case, kNotHex for anything else.
+inline unsigned HexDigitValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+
+/// Index of the first character that is not a hexadecimal digit, or npos.
+inline std::size_t FindNonHexDigit(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (HexDigitValue(text[i]) == kNotHex) return i;
+  }
+  return std::string_view::npos;
+}
+
+/// The text without its leading "0" digits.
+inline std::string_view SignificantDigits(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == '0') ++i;
+  return text.substr(i);
+}
+
+/// The value of at most 32 validated hexadecimal digits.
+inline u128 ParseWord(std::string_view digits) {
+  u64 high = 0;
+  u64 low = 0;
+  const std::size_t split = digits.size() > 16 ? digits.size() - 16 : 0;
+  for (std::size_t i = 0; i < split; ++i) high = high << 4 | HexDigitValue(digits[i]);
+  for (std::size_t i = split; i < digits.size(); ++i) low = low << 4 | HexDigitValue(digits[i]);
+  return u128{high} << 64 | low;
+}
+
+/// Upper-case hexadecimal without leading zeros; "0" for zero.
+inline std::string WordToHex(u128 value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  do {
+    *--p = kDigits[static_cast<unsigned>(value & 15)];
+    value >>= 4;
+  } while (value != 0);
+  return std::string(p, end);
+}
+
+/// a + b mod n for a, b < n <= 2^128, without losing the carry out of 128 bits.
+inline u128 AddMod(u128 a, u128 b, u128 n) {
+  const u128 s = a + b;
+  return (s < a || s >= n) ? s - n : s;
+}
+
+/// n^-1 mod 2^64 for odd n (Newton's iteration, 3 -> 96 correct bits).
+inline u64 InverseMod64(u64 n) {
+  u64 x = n;
+  for (int i = 0; i < 5; ++i) x *= 2 - n * x;
+  return x;
+}
+
+// --- The four residue rings. Each offers one(), in(x), out(a) and mul(a, b);
+// values inside the ring may be in Montgomery form.
+
+/// Odd 3 <= n < 2^64, R = 2^64.
+struct Montgomery64 {
+  u64 n;
+  u64 inverse = InverseMod64(n);  ///< n^-1 mod 2^64
+
+  /// t * R^-1 mod n for t < n * R: (t - m n) / R with m = t n^-1 mod R,
+  /// whose low words cancel.
+  [[nodiscard]] u64 reduce(u128 t) const {
+    const u64 m = static_cast<u64>(t) * inverse;
+    const u64 mn = static_cast<u64>((u128{m} * n) >> 64);
+    const u64 th = static_cast<u64>(t >> 64);
+    return th >= mn ? th - mn : th - mn + n;
+  }
+  [[nodiscard]] u64 one() const { return (0 - n) % n; }
+  [[nodiscard]] u64 in(u128 x) const { return static_cast<u64>((x << 64) % n); }
+  [[nodiscard]] u128 out(u64 a) const { return reduce(a); }
+  [[nodiscard]] u64 mul(u64 a, u64 b) const { return reduce(u128{a} * b); }
+};
+
+/// Even 2 <= n < 2^64.
+struct Division64 {
+  u64 n;
+  [[nodiscard]] u64 one() const { return 1; }
+  [[nodiscard]] u64 in(u128 x) const { return static_cast<u64>(x); }
+  [[nodiscard]] u128 out(u64 a) const { return a; }
+  [[nodiscard]] u64 mul(u64 a, u64 b) const { return static_cast<u64>(u128{a} * b % n); }
+};
+
+/// Odd 2^64 <= n < 2^128 in two limbs, R = 2^128.
+struct Montgomery128 {
+  u64 n0;                                   ///< low limb of the modulus
+  u64 n1;                                   ///< high limb of the modulus
+  u64 negInverse = 0 - InverseMod64(n0);    ///< -n^-1 mod 2^64
+  u128 n = u128{n1} << 64 | n0;
+  u128 r1 = (0 - n) % n;                    ///< R mod n: 1 in Montgomery form
+  u128 r2 = SquareOfR();                    ///< R^2 mod n
+
+  /// a * b * R^-1 mod n for a, b < n: the product in four limbs, then two
+  /// word-by-word reduction steps; the result is below 2n (one extra bit).
+  [[nodiscard]] u128 mul(u128 a, u128 b) const {
+    const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+    const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+    u128 p = u128{a0} * b0;
+    u64 t0 = static_cast<u64>(p);
+    u64 c = static_cast<u64>(p >> 64);
+    p = u128{a1} * b0 + c;
+    u64 t1 = static_cast<u64>(p);
+    u64 t2 = static_cast<u64>(p >> 64);
+    p = u128{a0} * b1 + t1;
+    t1 = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+    p = u128{a1} * b1 + t2 + c;
+    t2 = static_cast<u64>(p);
+    u64 t3 = static_cast<u64>(p >> 64);
+
+    u64 m = t0 * negInverse;
+    p = u128{m} * n0 + t0;  // low word becomes 0
+    c = static_cast<u64>(p >> 64);
+    p = u128{m} * n1 + t1 + c;
+    t1 = static_cast<u64>(p);
+    p = u128{t2} + static_cast<u64>(p >> 64);
+    t2 = static_cast<u64>(p);
+    p = u128{t3} + static_cast<u64>(p >> 64);
+    t3 = static_cast<u64>(p);
+    u64 t4 = static_cast<u64>(p >> 64);
+
+    m = t1 * negInverse;
+    p = u128{m} * n0 + t1;
+    c = static_cast<u64>(p >> 64);
+    p = u128{m} * n1 + t2 + c;
+    t2 = static_cast<u64>(p);
+    p = u128{t3} + static_cast<u64>(p >> 64);
+    t3 = static_cast<u64>(p);
+    t4 += static_cast<u64>(p >> 64);
+
+    const u128 r = u128{t3} << 64 | t2;
+    return (t4 != 0 || r >= n) ? r - n : r;
+  }
+  [[nodiscard]] u128 one() const { return r1; }
+  [[nodiscard]] u128 in(u128 x) const { return mul(x, r2); }
+  [[nodiscard]] u128 out(u128 a) const { return mul(a, 1); }
+
+ private:
+  /// 2 in Montgomery form squared seven times is 2^128 in Montgomery form,
+  /// that is R^2 mod n.
+  [[nodiscard]] u128 SquareOfR() const {
+    u128 x = AddMod(r1, r1, n);
+    for (int i = 0; i < 7; ++i) x = mul(x, x);
+    return x;
+  }
+};
+
+/// Even 2^64 <= n < 2^128: shift-and-add, as the byte loop, on 128-bit words.
+struct ShiftAdd128 {
+  u128 n;
+  [[nodiscard]] u128 one() const { return 1; }
+  [[nodiscard]] u128 in(u128 x) const { return x; }
+  [[nodiscard]] u128 out(u128 a) const { return a; }
+  [[nodiscard]] u128 mul(u128 a, u128 b) const {
+    u128 r = 0;
+    for (int bit = 127 - CountLeadingZeros(b); bit >= 0; --bit) {
+      r = AddMod(r, r, n);
+      if ((b >> bit) & 1) r = AddMod(r, a, n);
+    }
+    return r;
+  }
+
+ private:
+  static int CountLeadingZeros(u128 x) {
+    const u64 high = static_cast<u64>(x >> 64);
+    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<u64>(x));
+  }
+};
+
+/// base^exponent in the ring, by the byte loop's steps: multiply on a set
+/// bit, shift, stop when no bit is left, square, yield.
+template <class Ring>
+std::string PowerIn(const Ring& ring, u128 base, std::string_view exponent,
+                    platform::Platform& platform) {
+  auto r = ring.one();
+  if (exponent.empty()) return WordToHex(ring.out(r));
+  auto b = ring.in(base);
+  if (exponent.size() <= 32) {
+    u128 e = ParseWord(exponent);
+    for (;;) {
+      if (e & 1) r = ring.mul(r, b);
+      e >>= 1;
+      if (e == 0) break;
+      b = ring.mul(b, b);
+      platform.yield();
+    }
+  } else {
+    // A longer exponent is walked digit by digit from its least significant.
+    for (std::size_t i = exponent.size(); i-- > 0;) {
+      unsigned v = HexDigitValue(exponent[i]);
+      const int bits = i == 0 ? std::bit_width(v) : 4;
+      for (int j = 0; j < bits; ++j) {
+        if (v & 1) r = ring.mul(r, b);
+        v >>= 1;
+        if (i == 0 && j == bits - 1) break;
+        b = ring.mul(b, b);
+        platform.yield();
+      }
+    }
+  }
+  return WordToHex(ring.out(r));
+}
+
+/// ModPowHex on words for validated texts, or no value when the byte loop
+/// must do it (modulus over 128 bits, modulus < 2, base >= modulus).
+inline std::optional<std::string> TryModPow(std::string_view baseText, std::string_view exponentText,
+                                            std::string_view modulusText,
+                                            platform::Platform& platform) {
+  const auto modulusDigits = SignificantDigits(modulusText);
+  const auto baseDigits = SignificantDigits(baseText);
+  if (modulusDigits.size() > 32 || baseDigits.size() > modulusDigits.size()) return std::nullopt;
+  const u128 n = ParseWord(modulusDigits);
+  const u128 base = ParseWord(baseDigits);
+  if (n < 2 || base >= n) return std::nullopt;
+  const auto exponent = SignificantDigits(exponentText);
+  const bool odd = (n & 1) != 0;
+  if ((n >> 64) == 0) {
+    const u64 n64 = static_cast<u64>(n);
+    if (odd) return PowerIn(Montgomery64{n64}, base, exponent, platform);
+    return PowerIn(Division64{n64}, base, exponent, platform);
+  }
+  if (odd) {
+    return PowerIn(Montgomery128{static_cast<u64>(n), static_cast<u64>(n >> 64)}, base, exponent,
+                   platform);
+  }
+  return PowerIn(ShiftAdd128{n}, base, exponent, platform);
+}
+
+}  // namespace bignum::words

@@ -1,0 +1,121 @@
+// Module2: hexadecimal conversions, computed on machine words.
+//
+// The results are those of the bit-by-bit definitions in the header: a
+// whole Number below 2^96 is exactly its 128-bit coefficient (divided by
+// its power of ten), so the repeated halving of DecToHex and the sum of
+// bit weights of HexToDec reduce to reading and writing that integer in
+// base 16.
+
+#include "bignum/Module2.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "bignum/ModPowWords.h"
+#include "platform/RunError.h"
+
+namespace bignum {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+/// More characters than this after the prefix give HexToDec no value.
+constexpr std::size_t kMaxHexDigits = 23;
+
+/// Upper-case hexadecimal without leading zeros; the empty text for 0.
+std::string ToHex(u128 value) {
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  while (value != 0) {
+    *--p = kDigits[static_cast<unsigned>(value & 15)];
+    value >>= 4;
+  }
+  return std::string(p, end);
+}
+
+u128 PowerOfTen(int exponent) {
+  u128 v = 1;
+  for (int i = 0; i < exponent; ++i) v *= 10;
+  return v;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/// A UTF-8 continuation byte belongs to the character before it.
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string NumberToHex8(const double& value) {
+  // The platform's conversion to a 32-bit integer: round half to even, then
+  // check the range (NaN fails the comparison too).
+  const double whole = std::nearbyint(value);
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
+    throw platform::RunError(platform::ErrorKind::Overflow);
+  }
+  // Every signed 32-bit value has at most eight digits, so the padded text
+  // is always exactly eight; negatives appear in two's complement.
+  auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
+  std::string out(8, '0');
+  for (int i = 7; i >= 0; --i) {
+    out[static_cast<std::size_t>(i)] = kDigits[bits & 15];
+    bits >>= 4;
+  }
+  return out;
+}
+
+double HexToNumber(std::string_view text) {
+  // The leading value of "&H" + text + "&": blanks are skipped, reading
+  // stops at the first other character that is not a hexadecimal digit, and
+  // more than eight significant digits overflow.
+  std::uint32_t value = 0;
+  int significant = 0;
+  for (char c : text) {
+    if (IsBlank(c)) continue;
+    const unsigned v = words::HexDigitValue(c);
+    if (v == words::kNotHex) break;
+    if (significant == 0 && v == 0) continue;
+    if (++significant > 8) throw platform::RunError(platform::ErrorKind::Overflow);
+    value = value << 4 | v;
+  }
+  return static_cast<double>(static_cast<std::int32_t>(value));
+}
+
+std::string DecToHex(const platform::Number& value) {
+  const int scale = value.scale();
+  u128 whole = value.coefficient();
+  bool fraction = false;
+  if (scale > 0) {
+    const u128 unit = PowerOfTen(scale);
+    fraction = whole % unit != 0;
+    whole /= unit;
+  }
+  if (!value.isNegative()) return ToHex(whole);
+  // Floor moves a negative fraction one further from zero.
+  if (fraction) ++whole;
+  return "-" + ToHex(whole);
+}
+
+std::string DecToHex(double value) { return DecToHex(platform::Number::FromDouble(value)); }
+
+std::optional<platform::Number> HexToDec(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'h' || text[1] == 'H')) {
+    text.remove_prefix(2);
+  }
+  // One digit per character; the digits of other characters count as 0.
+  std::size_t characters = 0;
+  u128 value = 0;
+  for (char c : text) {
+    if (IsContinuationByte(c)) continue;
+    if (++characters > kMaxHexDigits) return std::nullopt;
+    const unsigned v = words::HexDigitValue(c);
+    value = value << 4 | (v == words::kNotHex ? 0 : v);
+  }
+  return platform::Number::FromParts(false, value, 0);
+}
+
+}  // namespace bignum

@@ -1,0 +1,77 @@
+#pragma once
+// The window over Form1: one widget per control object, kept in step with
+// it. The control is the state and the widget shows it: each control's
+// observer updates its widget, and the widget reports the user's actions
+// through the control's user... methods, which raise the same events as the
+// program's changes. Built in two steps: create (widgets, fonts, places,
+// stacking, tab order), then bind (observers, signals, focus, keys, timer).
+
+#include <QFont>
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+#include <unordered_map>
+
+#include "desktop/Twips.h"
+#include "platform/Controls.h"
+
+namespace ui {
+class Form1;
+}
+
+namespace desktop {
+
+class QtPlatform;
+
+class MainWindow : public QWidget {
+ public:
+  /// `dpi` 0 takes the logical DPI of the screen the window opens on.
+  MainWindow(ui::Form1& form, QtPlatform& platform, double dpi = 0);
+  ~MainWindow() override;
+
+  [[nodiscard]] ui::Form1& form() const { return form_; }
+  [[nodiscard]] const TwipScale& scale() const { return scale_; }
+  /// The widget of a control; null for the timer.
+  [[nodiscard]] QWidget* widgetOf(const platform::Control& control) const;
+  /// Shows the window centred on its screen.
+  void showCentred();
+
+  /// The font of the regular text (the window's and the lists') and of the
+  /// bold headings and buttons.
+  [[nodiscard]] static QFont RegularFont();
+  [[nodiscard]] static QFont BoldFont();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  /// Key preview: every key press in the window reaches the form's key-down
+  /// handling before the focused widget; Enter presses the default button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Create.
+  void createWidgets();
+  QWidget* createWidget(platform::Control& control, QWidget* parent);
+  void arrangeStacking();
+  void applyTabOrder();
+  // Bind.
+  void bindWindow();
+  void bindControls();
+  void bindFocus();
+  void bindKeys();
+  void bindTimer();
+
+  void place(platform::Control& control, QWidget* widget);
+  void placeWindow();
+  void onChange(platform::Control& control, QWidget* widget, platform::Change change);
+  void pressDefaultButton();
+
+  ui::Form1& form_;
+  QtPlatform& platform_;
+  TwipScale scale_;
+  std::unordered_map<const platform::Control*, QWidget*> widgets_;
+  QHash<const QWidget*, platform::Control*> controls_;
+  QTimer timer1_;  ///< Timer1's ticks
+};
+
+}  // namespace desktop

@@ -1,0 +1,165 @@
+// The three outcomes of a number (composite entry, rejection path,
+// acceptance path), the certification by trial division they ask for, and
+// the pseudoprime report. Every finished number lands in exactly one of
+// lsPrimes and lsComp; lsMissed and lsResistant rows come in addition.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "factors/TrialDivision.h"
+#include "factors/basFactors.h"
+#include "platform/NumberText.h"
+#include "platform/RunError.h"
+#include "scan/RunControl.h"
+#include "scan/ScanRun.h"
+#include "ui/Form1.h"
+
+namespace scan {
+
+namespace {
+
+const std::string& NumberText(ui::Form1& form, ScanRun& run) {
+  if (!run.numberTextValid) {
+    run.numberText = form.state.curN.toText();
+    run.numberTextValid = true;
+  }
+  return run.numberText;
+}
+
+/// "<number>   :   <residues>"
+std::string ResultRow(ui::Form1& form, ScanRun& run) {
+  const std::string& number = NumberText(form, run);
+  std::string row;
+  row.reserve(number.size() + 7 + run.residues.stored().size() +
+              (run.residues.omitted() != 0 ? 40 : 0));
+  row.append(number);
+  row.append("   :   ");
+  run.residues.appendTo(row);
+  return row;
+}
+
+/// Drops the oldest row of a list that holds more than the cap.
+void MakeRoom(platform::ListBox& list) {
+  if (list.listCount() > kListCap) list.removeItem(0);
+}
+
+/// Selects and deselects the last row and makes it the top row, which
+/// brings the newest rows into view.
+void ScrollToEnd(platform::ListBox& list) {
+  const int last = list.listCount() - 1;
+  list.setSelected(last, true);
+  list.setSelected(last, false);
+  list.setTopIndex(last);
+}
+
+/// Deselects the previous newest row and selects the new one, so the
+/// newest row of the list stays highlighted.
+void HighlightNewest(platform::ListBox& list) {
+  const int count = list.listCount();
+  if (count > 1) list.setSelected(count - 2, false);
+  list.setSelected(count - 1, true);
+}
+
+/// Trial division of curN. A true that a stop request cut short is no
+/// proof; *conclusive says whether every divisor was tried.
+bool Certify(ui::Form1& form, bool& conclusive) {
+  conclusive = true;
+  return factors::AmIPrime(form.trialContext(), form.state.curN, &conclusive);
+}
+
+void PrimeEntry(ui::Form1& form, ScanRun& run) {
+  platform::ListBox& list = form.lsPrimes;
+  MakeRoom(list);
+  list.addItem(ResultRow(form, run));
+  run.primeTally += 1;
+  if (std::fmod(run.primeTally, 5) == 0 && list.listCount() > 0) ScrollToEnd(list);
+}
+
+}  // namespace
+
+void CompositeEntry(ui::Form1& form, ScanRun& run) {
+  platform::ListBox& list = form.lsComp;
+  MakeRoom(list);
+  list.addItem(ResultRow(form, run));
+  run.compositeTally += 1;
+  if (std::fmod(run.compositeTally, 20) == 0) ScrollToEnd(list);
+}
+
+void RejectionPath(ui::Form1& form, ScanRun& run) {
+  if (run.singleNumber) {
+    form.lbPrimeCnt.setCaption("Composite");
+    CompositeEntry(form, run);
+    return;
+  }
+  if (!form.ckCertify.checked()) {
+    CompositeEntry(form, run);
+    return;
+  }
+  bool conclusive = true;
+  const bool prime = Certify(form, conclusive);
+  // Only a trial division that ran to the end may call a rejected number an
+  // ignored prime; one that a stop request cut short files it as composite.
+  if (!prime || !conclusive) {
+    CompositeEntry(form, run);
+    return;
+  }
+  platform::ListBox& missed = form.lsMissed;
+  missed.addItem(NumberText(form, run));
+  run.ignoredCount += 1;
+  HighlightNewest(missed);
+  form.platform().repaintNow();
+  const std::string count = platform::FormatWithSignBlank(run.ignoredCount);
+  form.lbMissedCnt.setCaption(count);
+  form.stMissed.setCaption("Ignored:" + count);
+  // This list is trimmed after its row is added, unlike the others.
+  MakeRoom(missed);
+  CompositeEntry(form, run);
+}
+
+void AcceptancePath(ui::Form1& form, ScanRun& run) {
+  if (run.singleNumber) {
+    form.lbPrimeCnt.setCaption("Prime");
+    PrimeEntry(form, run);
+    return;
+  }
+  if (form.ckCertify.checked()) {
+    bool conclusive = true;
+    // A true cut short by a stop request keeps the pipeline's verdict.
+    if (!Certify(form, conclusive)) {
+      platform::ListBox& resistant = form.lsResistant;
+      MakeRoom(resistant);
+      resistant.addItem(ResultRow(form, run));
+      run.resistantCount += 1;
+      HighlightNewest(resistant);
+      form.platform().repaintNow();
+      const std::string count = platform::FormatWithSignBlank(run.resistantCount);
+      form.lbResistCnt.setCaption(count);
+      form.stResistant.setCaption("Resistant:" + count);
+      // The rejection path certifies the number once more and files it.
+      RejectionPath(form, run);
+      return;
+    }
+  }
+  ++form.state.primeCount;
+  form.lbPrimeCnt.setCaption(std::to_string(form.state.primeCount) + " Primes");
+  PrimeEntry(form, run);
+}
+
+void AddPseudoprime(ui::Form1& form) {
+  ui::FormRunState& s = form.state;
+  platform::ListBox& list = form.lsPseudo;
+  MakeRoom(list);
+  platform::Number n = s.curN;  // the report divides its copy down
+  factors::FactorReport(form.trialContext(), n, s.b6, list);
+  if (s.pseudoCount == std::numeric_limits<std::int32_t>::max()) {
+    throw platform::RunError(platform::ErrorKind::Overflow);
+  }
+  ++s.pseudoCount;
+  // A report that failed added no row; an empty list has nothing to scroll.
+  if (list.listCount() > 0) ScrollToEnd(list);
+  form.lbPseudos.setCaption(platform::FormatWithSignBlank(s.pseudoCount));
+  form.platform().repaintNow();
+}
+
+}  // namespace scan

@@ -1,0 +1,132 @@
+#pragma once
+// The scan's private pieces: the locals of one run of Pop, the stages that
+// judge a number, and the outcomes that file it. Only src/scan includes this;
+// the rest of the program sees RunControl.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Number.h"
+
+namespace ui {
+class Form1;
+}
+
+namespace scan {
+
+/// A row's residue text is stored up to this many characters. Every residue
+/// is still computed and tested; those that no longer fit are only counted,
+/// and the stored text ends with a note of how many were left out (see
+/// ResidueText). An extreme LogB multiplier could otherwise build gigabytes
+/// of text for a single number.
+inline constexpr std::size_t kMaxResidueText = 100000;
+
+/// Rows a result list keeps before its oldest row goes.
+inline constexpr int kListCap = 32000;
+
+/// The residue text of the number under test: the Base 6 part, the LogB
+/// residues, "," and the Root residues, each residue after three blanks.
+/// One buffer serves the whole run, so its capacity is reused.
+class ResidueText {
+ public:
+  /// Empties the text for the next number.
+  void clear() {
+    text_.clear();
+    omitted_ = 0;
+  }
+  /// Replaces the text (the Base 6 filter starts it).
+  void assign(std::string_view text) {
+    clear();
+    text_.append(text);
+  }
+  /// Appends "   " and the residue in the general form.
+  void appendResidue(double residue);
+  /// Appends a separator that is no residue (the "," before the Root part);
+  /// dropped once residues have been left out, so the note stays last.
+  void appendMark(std::string_view mark);
+  /// The text as stored, without the note on omitted residues.
+  [[nodiscard]] const std::string& stored() const { return text_; }
+  /// Residues computed but not stored.
+  [[nodiscard]] std::uint64_t omitted() const { return omitted_; }
+  /// Appends the text to a row, with "   ... (N more residues)" when residues
+  /// were left out.
+  void appendTo(std::string& row) const;
+
+ private:
+  std::string text_;
+  std::uint64_t omitted_ = 0;
+};
+
+/// Everything one run of Pop keeps besides the window's state. A fresh one
+/// starts with every Test press, a resumed run included.
+struct ScanRun {
+  bool singleNumber = false;  ///< endN equals startN (fixed for the run: neither changes in it)
+
+  // Tallies of the run, doubles like the counters they feed.
+  double primeTally = 0;      ///< rows appended to lsPrimes; every 5th scrolls it
+  double compositeTally = 0;  ///< rows appended to lsComp; every 20th scrolls it
+  double ignoredCount = 0;    ///< rows appended to lsMissed
+  double resistantCount = 0;  ///< rows appended to lsResistant
+
+  ResidueText residues;   ///< residue text of the number under test
+  std::string numberText;  ///< curN's digits, made once per number when a row needs them
+  bool numberTextValid = false;
+
+  // Root window values, kept from one number to the next so that a value
+  // that cannot be formed keeps the previous number's (empty or 0 at first).
+  std::string lowerText;  ///< txCubeRoot before its first "-"
+  std::string upperText;  ///< txCubeRoot after its first "-"
+  double rootValue = 0;   ///< floor(n ^ (1 / txExp))
+  double windowLow = 0;   ///< first Root divisor
+  double windowHigh = 0;  ///< last Root divisor
+
+  // The modulus of the Fermat test as hexadecimal text, made once per number.
+  std::string modulusHex;
+  bool modulusHexValid = false;
+};
+
+/// How a stage leaves a number.
+enum class Verdict {
+  Next,       ///< on to the next stage
+  Composite,  ///< composite entry: filed in lsComp without certification
+  Rejected,   ///< rejection path: certified when asked, then filed as composite
+  Accepted,   ///< acceptance path: certified when asked, then filed as prime
+};
+
+// --- Stages (Stages.cpp) ----------------------------------------------------
+
+/// Base 6 filter, or the check by 2 and 5 when Base 6 is off.
+[[nodiscard]] Verdict CandidateFilter(ui::Form1& form, ScanRun& run);
+/// Fermat test over the bases 2 .. baseCount.
+[[nodiscard]] Verdict FermatTest(ui::Form1& form, ScanRun& run);
+/// LogB sampling; a zero residue reports the pseudoprime.
+[[nodiscard]] Verdict LogBSampling(ui::Form1& form, ScanRun& run);
+/// Root sampling; ends every number it receives.
+[[nodiscard]] Verdict RootSampling(ui::Form1& form, ScanRun& run);
+
+/// Runs the stages for curN (2 or more) and files it by their verdict.
+void JudgeNumber(ui::Form1& form, ScanRun& run);
+
+// --- Outcomes (Outcomes.cpp) ------------------------------------------------
+
+void CompositeEntry(ui::Form1& form, ScanRun& run);
+void RejectionPath(ui::Form1& form, ScanRun& run);
+void AcceptancePath(ui::Form1& form, ScanRun& run);
+
+// --- Doubles that raise instead of giving NaN or infinity ------------------
+
+/// Natural logarithm; 0 and negatives raise InvalidArgument.
+[[nodiscard]] double Ln(double x);
+/// a / b; b = 0 raises DivisionByZero.
+[[nodiscard]] double Divide(double a, double b);
+/// a ^ b; 0 to a negative power raises DivisionByZero, a negative base to a
+/// fractional power InvalidArgument, an infinite result Overflow.
+[[nodiscard]] double Power(double a, double b);
+
+/// Appends a double in the general form (whole values below 10^15 without
+/// going through a temporary text).
+void AppendGeneral(std::string& out, double value);
+
+}  // namespace scan

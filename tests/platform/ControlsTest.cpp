@@ -1,0 +1,206 @@
+// Control objects: the event rule (a program change raises the user's event,
+// an unchanged value raises nothing) and the list's row bookkeeping, which
+// the 32000-row cap exercises on every number of a run.
+
+#include "platform/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/RunError.h"
+
+namespace platform {
+namespace {
+
+/// A window with one control of each kind that raises events, and a log of
+/// what their observers and handlers saw.
+struct Window {
+  Form form{"Form1", "Test", Rect{0, 0, 9000, 6000}};
+  TextBox text{"txStart", &form, Rect{}, "12"};
+  CheckBox check{"ckLog", &form, Rect{}, "LogB"};
+  ComboBox combo{"cbtimes", &form, Rect{}, {"Auto", "All", "First"}};
+  ListBox list{"lsPrimes", &form, Rect{}};
+  std::vector<std::string> log;
+
+  Window() {
+    text.observer = [this](Change c) { log.push_back(c == Change::Caption ? "text shown" : "text other"); };
+    text.onChange = [this] { log.push_back("change " + text.text()); };
+    check.onClick = [this] { log.push_back(check.checked() ? "click on" : "click off"); };
+    combo.onClick = [this] { log.push_back("chosen " + std::to_string(combo.listIndex())); };
+  }
+
+  /// The log since the last call.
+  std::vector<std::string> take() { return std::exchange(log, {}); }
+
+  void fill(int rows) {
+    for (int i = 0; i < rows; ++i) list.addItem("row " + std::to_string(i));
+  }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(Controls, ProgramChangesRaiseTheUsersEvents) {
+  Window w;
+  w.text.setText("12");
+  EXPECT_EQ(w.take(), Log{}) << "an identical text raises nothing";
+  w.text.setText("1\xC3\xA4" "5");
+  EXPECT_EQ(w.take(), (Log{"text shown", "change 1\xC3\xA4" "5"}));
+  EXPECT_EQ(w.text.selStart(), 3) << "caret after the last character, counted in code points";
+  EXPECT_EQ(w.text.selLength(), 0);
+  w.text.userEdit("7");
+  EXPECT_EQ(w.take(), (Log{"text shown", "change 7"}));
+
+  w.check.setChecked(true);  // the handler sees the new state, before setChecked returns
+  EXPECT_EQ(w.take(), Log{"click on"});
+  w.check.setChecked(true);
+  EXPECT_EQ(w.take(), Log{});
+  w.check.userToggle();
+  EXPECT_EQ(w.take(), Log{"click off"});
+
+  w.combo.setListIndex(1);
+  w.combo.setListIndex(1);  // unchanged: nothing
+  EXPECT_EQ(w.take(), Log{"chosen 1"});
+  w.combo.userChoose(1);  // the user choosing the chosen item still raises it
+  w.combo.userChoose(2);
+  w.combo.userChoose(7);  // not an item: ignored
+  EXPECT_EQ(w.take(), (Log{"chosen 1", "chosen 2"}));
+  try {
+    w.combo.setListIndex(3);
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::OutOfRange);
+  }
+  EXPECT_EQ(w.combo.listIndex(), 2);
+}
+
+TEST(Controls, FocusAndKeyPreview) {
+  Window w;
+  int gotFocus = 0;
+  w.text.onGotFocus = [&] { ++gotFocus; };
+  w.text.setFocus();
+  w.text.userFocus();
+  EXPECT_EQ(gotFocus, 1);
+  EXPECT_EQ(w.form.activeControl(), &w.text);
+  w.check.setFocus();
+  EXPECT_FALSE(w.text.hasFocus());
+
+  w.form.onKeyDown = [](int& key) {
+    if (key == 27) key = 0;  // swallow Esc
+  };
+  EXPECT_FALSE(w.form.userKeyDown(27));
+  EXPECT_TRUE(w.form.userKeyDown(13));
+}
+
+TEST(ListBox, RemovingRowsKeepsCurrentAndTopRows) {
+  const struct {
+    const char* name;
+    int removed;
+    int listIndex;  // after removing, from 5
+    int topIndex;   // after removing, from 3
+    const char* first;
+  } cases[] = {
+      {"the first row", 0, 4, 2, "row 1"},
+      {"a row above both", 2, 4, 2, "row 0"},
+      {"the top row", 3, 4, 3, "row 0"},
+      {"the current row", 5, -1, 3, "row 0"},
+      {"the last row", 9, 5, 3, "row 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    w.fill(10);
+    w.list.setListIndex(5);
+    w.list.setTopIndex(3);
+    const std::string current = w.list.list(5);
+    w.list.removeItem(c.removed);
+    EXPECT_EQ(w.list.listCount(), 9);
+    EXPECT_EQ(w.list.listIndex(), c.listIndex);
+    EXPECT_EQ(w.list.topIndex(), c.topIndex);
+    EXPECT_EQ(w.list.list(0), c.first);
+    if (c.listIndex >= 0) {
+      EXPECT_EQ(w.list.list(c.listIndex), current);
+    }
+  }
+}
+
+TEST(ListBox, SelectionCountFollowsRemovalsAndMode) {
+  Window w;
+  w.fill(4);
+  w.list.setSelected(0, true);
+  w.list.setSelected(2, true);  // single selection: row 0 drops out
+  EXPECT_EQ(w.list.selCount(), 1);
+  EXPECT_FALSE(w.list.selected(0));
+  w.list.setMultiSelect(true);
+  w.list.setSelected(0, true);
+  w.list.setSelected(0, true);
+  EXPECT_EQ(w.list.selCount(), 2);
+  w.list.removeItem(0);
+  EXPECT_EQ(w.list.selCount(), 1);
+  EXPECT_TRUE(w.list.selected(1));  // former row 2
+  w.list.clear();
+  EXPECT_EQ(w.list.selCount(), 0);
+  EXPECT_EQ(w.list.listIndex(), -1);
+  EXPECT_EQ(w.list.topIndex(), 0);
+}
+
+TEST(ListBox, RowsTheListDoesNotHave) {
+  Window w;
+  w.fill(2);
+  for (int bad : {-1, 2}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(w.list.rowOrEmpty(bad), "");
+    for (auto call : {+[](ListBox& l, int i) { (void)l.list(i); }, +[](ListBox& l, int i) { l.removeItem(i); },
+                      +[](ListBox& l, int i) { l.setSelected(i, true); }}) {
+      try {
+        call(w.list, bad);
+        ADD_FAILURE() << "no error";
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::OutOfRange);
+      }
+    }
+  }
+  w.list.setTopIndex(50);
+  EXPECT_EQ(w.list.topIndex(), 1);
+  EXPECT_EQ(w.list.listCount(), 2);
+}
+
+TEST(ListBox, CapAtThirtyTwoThousandRows) {
+  constexpr int kCap = 32000;
+  Window w;
+  int appended = 0, removed = 0;
+  w.list.observer = [&](Change c) {
+    if (c == Change::RowAppended) ++appended;
+    if (c == Change::RowRemoved) ++removed;
+  };
+  w.fill(kCap + 1);
+  w.list.setTopIndex(kCap - 10);
+  w.list.removeItem(0);
+  EXPECT_EQ(w.list.listCount(), kCap);
+  EXPECT_EQ(w.list.list(0), "row 1");
+  EXPECT_EQ(w.list.list(kCap - 1), "row 32000");
+  EXPECT_EQ(w.list.topIndex(), kCap - 11);
+  // A run at the cap: every new row pushes the oldest out.
+  for (int i = 0; i < 500; ++i) {
+    w.list.addItem("more " + std::to_string(i));
+    if (w.list.listCount() > kCap) w.list.removeItem(0);
+  }
+  EXPECT_EQ(w.list.listCount(), kCap);
+  EXPECT_EQ(w.list.appendedTotal(), 32501u);
+  EXPECT_EQ(w.list.removedFrontTotal(), 501u);
+  EXPECT_EQ(w.list.appendedTotal() - w.list.removedFrontTotal(), static_cast<std::uint64_t>(w.list.listCount()));
+  EXPECT_EQ(w.list.list(0), "row 501");
+  EXPECT_EQ(w.list.list(kCap - 1), "more 499");
+  EXPECT_EQ(appended, 32501);
+  EXPECT_EQ(removed, 501);
+  // Clearing starts the rows afresh but keeps the running totals.
+  w.list.clear();
+  EXPECT_EQ(w.list.listCount(), 0);
+  EXPECT_EQ(w.list.appendedTotal(), 32501u);
+  EXPECT_EQ(w.list.removedFrontTotal(), 501u);
+}
+
+}  // namespace
+}  // namespace platform

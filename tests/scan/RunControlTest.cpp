@@ -1,0 +1,362 @@
+// The run and its control: reading the range, the loop's ending, pausing and
+// resuming, the second button and Esc, the mode list's events, and the error
+// report in the status box.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "scan/RunControl.h"
+#include "scan/ScanFixture.h"
+
+namespace scantest {
+namespace {
+
+using platform::SystemColor;
+
+class RunControlTest : public ScanFixture {
+ protected:
+  RunControlTest() {
+    // The filter alone decides, so a yield is the one after each number.
+    form.ckFermat.setChecked(false);
+    SamplingOff();
+  }
+  /// Runs `step` once, at the yield after the number `n`.
+  void AfterNumber(const std::string& n, std::function<void()> step) {
+    platform.onEveryYield = [this, n, step, done = false]() mutable {
+      if (!done && form.state.curN.toText() == n) {
+        done = true;
+        step();
+      }
+    };
+  }
+  void ExpectIdleAfterRun() {
+    EXPECT_FALSE(form.state.isRunning);
+    EXPECT_FALSE(form.state.stopRequested);
+    EXPECT_FALSE(form.state.isCleared);
+    EXPECT_FALSE(form.Timer1.timerEnabled());
+    EXPECT_EQ(form.Command2.caption(), "&Clear");
+  }
+  std::vector<std::string> Filed() {
+    std::vector<std::string> all = Numbers(form.lsPrimes);
+    for (const std::string& n : Numbers(form.lsComp)) all.push_back(n);
+    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+      return std::stod(a) < std::stod(b);
+    });
+    return all;
+  }
+};
+
+TEST_F(RunControlTest, RangeFromTheTwoFields) {
+  struct Case {
+    const char* start;
+    const char* end;
+    std::vector<std::string> filed;
+    bool single;
+  };
+  const std::vector<Case> cases = {
+      {"10", "5", {"10"}, true},  // collapses to the start, not swapped
+      {"", "97", {"97"}, true},
+      {"97", "", {"97"}, true},
+      {"97", "97", {"97"}, true},
+      {" 7 ", "9", {"7", "8", "9"}, false},
+      {"-2", "1", {"-2", "-1", "0", "1"}, false},
+      {"1.5", "3", {"1.5", "2.5"}, false},  // steps of exactly 1 from a fractional start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+    testsupport::FakePlatform fake;
+    ui::Form1 f(fake);
+    f.Load();
+    f.ckFermat.setChecked(false);
+    f.ckLog.setChecked(false);
+    f.txStart.setText(c.start);
+    f.txEnd.setText(c.end);
+    f.lbPrimeCnt.setCaption("untouched");
+    f.Command1.click();
+    std::vector<std::string> filed = Numbers(f.lsPrimes);
+    for (const std::string& n : Numbers(f.lsComp)) filed.push_back(n);
+    std::sort(filed.begin(), filed.end(),
+              [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); });
+    EXPECT_EQ(filed, c.filed);
+    EXPECT_EQ(f.lbPrimeCnt.caption() == "Prime" || f.lbPrimeCnt.caption() == "Composite",
+              c.single);
+    EXPECT_EQ(f.txStart.text(), platform::TrimBlanks(c.start));
+  }
+}
+
+// Numbers below 2: filed as composite with nothing after the separator,
+// not counted, no stage run.
+TEST_F(RunControlTest, NumbersBelowTwoTakeTheCompositeEntry) {
+  form.ckFermat.setChecked(true);
+  form.ckLog.setChecked(true);
+  Scan("-3", "1");
+  EXPECT_EQ(Rows(form.lsComp), (std::vector<std::string>{"-3   :   ", "-2   :   ", "-1   :   ",
+                                                          "0   :   ", "1   :   "}));
+  EXPECT_EQ(form.state.testedCount, 0u);
+  EXPECT_EQ(form.lbLogR.caption(), "");
+
+  form.txStart.setText("1");
+  form.txEnd.setText("");  // clears the results, lbPrimeCnt included
+  form.lbPrimeCnt.setCaption("kept");
+  form.Command1.click();
+  EXPECT_EQ(form.lbPrimeCnt.caption(), "kept");
+}
+
+TEST_F(RunControlTest, TooLongRangeText) {
+  struct Case {
+    std::string start, end;
+    const platform::TextBox* focus;
+  };
+  const std::string long28(28, '1');
+  const std::vector<Case> cases = {
+      {long28, "5", &form.txStart},
+      {"5", long28, &form.txEnd},
+      {long28, long28, &form.txStart},
+      {"-" + std::string(27, '1'), "5", &form.txStart},  // the sign counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + " .. " + c.end);
+    form.txErr.setText("Status: Normal");
+    form.Command2.setCaption("&Close");
+    Scan(c.start, c.end);
+    EXPECT_EQ(form.txErr.text(), "Numbers cannot exceed 27 digits.");
+    EXPECT_EQ(form.txErr.foreColor(), SystemColor::ButtonText);
+    EXPECT_EQ(form.txErr.backColor(), SystemColor::Window);
+    EXPECT_TRUE(c.focus->hasFocus());
+    EXPECT_EQ(form.Command2.caption(), "&Pause");
+    EXPECT_FALSE(form.Timer1.timerEnabled());
+    EXPECT_FALSE(form.state.isRunning);
+    EXPECT_EQ(form.lsComp.listCount() + form.lsPrimes.listCount(), 0);
+  }
+  // 27 characters are accepted.
+  Scan(std::string(27, '9'), "");
+  EXPECT_EQ(Rows(form.lsPrimes),
+            (std::vector<std::string>{std::string(27, '9') + "   :   3;"}));
+}
+
+TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Form1&)> setup;
+    const char* start;
+    const char* end;
+    std::string message;  // empty: any description beyond "Error:\r\n"
+    int filed;            // rows filed before the error
+  };
+  const std::vector<Case> cases = {
+      {"both fields empty", nullptr, "", "", "", 0},
+      {"a range text that is no number", nullptr, "12x", "20", "", 0},
+      {"overflow in a stage", [](ui::Form1& f) {
+         f.ckLog.setChecked(true);
+         f.txLogx.setText("*99999999999999999999999999999999");
+       },
+       "5", "8", "Number or range exceeds bounds of program.", 0},
+      {"txLogx whose rest is no number", [](ui::Form1& f) {
+         f.ckLog.setChecked(true);
+         f.txLogx.setText("^a");
+       },
+       "7", "8", "", 0},
+      {"Root window with the divisor 0", [](ui::Form1& f) {
+         f.ckCube.setChecked(true);
+         f.txExp.setText("0");
+       },
+       "23", "30", "Division by zero", 2},  // 23 is too small for Root; 24 is filtered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakePlatform fake;
+    ui::Form1 f(fake);
+    f.Load();
+    f.ckFermat.setChecked(false);
+    f.ckLog.setChecked(false);
+    if (c.setup) c.setup(f);
+    f.state.resumeN = 0;
+    f.txStart.setText(c.start);
+    f.txEnd.setText(c.end);
+    f.Command1.click();
+    const std::string& text = f.txErr.text();
+    ASSERT_EQ(text.rfind("Error:\r\n", 0), 0u) << text;
+    if (!c.message.empty()) {
+      EXPECT_EQ(text.substr(8), c.message);
+    } else {
+      EXPECT_GT(text.size(), 8u);
+      EXPECT_NE(text.substr(8), "Number or range exceeds bounds of program.");
+      EXPECT_NE(text.back(), ' ');
+    }
+    EXPECT_EQ(f.txErr.foreColor(), SystemColor::ButtonText);
+    EXPECT_EQ(f.txErr.backColor(), SystemColor::Window);
+    EXPECT_EQ(f.lsPrimes.listCount() + f.lsComp.listCount(), c.filed);
+    EXPECT_FALSE(f.Timer1.timerEnabled());
+    EXPECT_EQ(f.Command2.caption(), "&Clear");
+    EXPECT_FALSE(f.state.isRunning);
+    EXPECT_EQ(f.state.resumeN, 0);
+  }
+}
+
+TEST_F(RunControlTest, PauseFilesTheNumberAndResumesAfterIt) {
+  platform.tick = 1000;
+  AfterNumber("5", [this] {
+    EXPECT_EQ(form.Command2.caption(), "&Pause");
+    EXPECT_TRUE(form.Timer1.timerEnabled());
+    form.Command2.click();
+    EXPECT_TRUE(form.state.stopRequested);
+    EXPECT_EQ(form.Command2.caption(), "&Clear");
+  });
+  Scan("2", "9");
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
+  EXPECT_EQ(form.state.resumeN, 6);
+  ExpectIdleAfterRun();
+  const float startTick = form.state.startTick;
+
+  // The resumed run keeps the labels and the start tick of the first part.
+  platform.tick = 5000;
+  platform.onEveryYield = nullptr;
+  form.stMissed.setCaption("kept");
+  form.Command1.click();
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(form.stMissed.caption(), "kept");
+  EXPECT_EQ(form.state.startTick, startTick);
+  // A completed resumed run keeps its resume point: Test runs from there again.
+  EXPECT_EQ(form.state.resumeN, 6);
+  form.Command1.click();
+  EXPECT_EQ(form.lsPrimes.listCount() + form.lsComp.listCount(), 12);
+}
+
+TEST_F(RunControlTest, FreshRunResetsLabelsAndTakesTheStartTick) {
+  platform.tick = 4321;
+  form.stMissed.setCaption("x");
+  Scan("2", "3");
+  EXPECT_EQ(form.state.startTick, 4321.0f);
+  EXPECT_EQ(form.stMissed.caption(), "Ignored: 0");
+  EXPECT_EQ(form.lbMissedCnt.caption(), "0");
+  EXPECT_EQ(form.lbResistCnt.caption(), "0");
+  EXPECT_EQ(form.stResistant.caption(), "Resistant: 0");
+  EXPECT_EQ(form.lbPseudos.caption(), "0");
+  ExpectIdleAfterRun();
+  // A completed run appends to what is there.
+  Scan("2", "3");
+  EXPECT_EQ(Numbers(form.lsPrimes), (std::vector<std::string>{"2", "3", "2", "3"}));
+  EXPECT_EQ(form.state.primeCount, 4u);
+}
+
+TEST_F(RunControlTest, StopAfterTheLastNumberLeavesNothingToResume) {
+  AfterNumber("3", [this] { form.Command2.click(); });
+  Scan("2", "3");
+  EXPECT_EQ(form.state.resumeN, 4);
+  platform.onEveryYield = nullptr;
+  form.Command1.click();
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3"}));
+  ExpectIdleAfterRun();
+}
+
+TEST_F(RunControlTest, RunResumedAtItsLastNumberIsSingleNumberMode) {
+  form.ckFermat.setChecked(true);
+  AfterNumber("8", [this] { form.Command2.click(); });
+  Scan("7", "9");
+  platform.onEveryYield = nullptr;
+  form.Command1.click();
+  // 9 alone: the filter lets it on with "3;", the Fermat test rejects it.
+  EXPECT_EQ(form.lbPrimeCnt.caption(), "Composite");
+  EXPECT_EQ(form.lsComp.list(form.lsComp.listCount() - 1), "9   :   3;");
+}
+
+TEST_F(RunControlTest, StopScrollsTheListsThatHoldRows) {
+  AfterNumber("12", [this] { form.Command2.click(); });
+  Scan("2", "20");
+  EXPECT_EQ(form.lsPrimes.topIndex(), form.lsPrimes.listCount() - 1);
+  EXPECT_EQ(form.lsComp.topIndex(), form.lsComp.listCount() - 1);
+  EXPECT_EQ(form.lsPseudo.topIndex(), 0);
+}
+
+TEST_F(RunControlTest, EscapeAndSecondButton) {
+  // Running: Esc pauses.
+  AfterNumber("3", [this] {
+    form.userKeyDown(27);
+  });
+  Scan("2", "9");
+  EXPECT_EQ(form.state.resumeN, 4);
+  platform.onEveryYield = nullptr;
+
+  // Other keys do nothing.
+  int key = 13;
+  scan::FormKeyDown(form, key);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(form.lsPrimes.listCount() + form.lsComp.listCount(), 2);
+
+  // Idle: the first Esc clears, the second ends the program.
+  key = 27;
+  scan::FormKeyDown(form, key);
+  EXPECT_EQ(form.Command2.caption(), "&Close");
+  EXPECT_TRUE(form.state.isCleared);
+  EXPECT_EQ(form.state.resumeN, 0);
+  EXPECT_EQ(platform.endRequests, 0);
+  scan::FormKeyDown(form, key);
+  EXPECT_EQ(platform.endRequests, 1);
+}
+
+TEST_F(RunControlTest, RunStartClearsTheClearedState) {
+  form.Command2.click();  // Idle: clear
+  ASSERT_TRUE(form.state.isCleared);
+  Scan("2", "3");
+  EXPECT_FALSE(form.state.isCleared);
+  form.Command2.click();  // clears again rather than ending the program
+  EXPECT_EQ(platform.endRequests, 0);
+}
+
+TEST_F(RunControlTest, ModeListPausesAndChoosingResumes) {
+  // Opening the list pauses after the number; choosing an item resumes.
+  AfterNumber("4", [this] { form.cbCorvanic.userDropDown(); });
+  Scan("2", "7");
+  EXPECT_EQ(form.state.resumeN, 5);
+  platform.onEveryYield = nullptr;
+  form.cbCorvanic.userChoose(2);
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(form.Command2.caption(), "&Clear");
+}
+
+TEST_F(RunControlTest, ChoosingWhileStoppingWithdrawsTheStop) {
+  AfterNumber("4", [this] {
+    form.cbCorvanic.userDropDown();
+    form.cbCorvanic.userChoose(1);
+  });
+  Scan("2", "7");
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(form.state.resumeN, 0);
+}
+
+TEST_F(RunControlTest, ModeListOpenedWithoutRunStopsTheNextRunEarly) {
+  form.cbCorvanic.userDropDown();
+  Scan("2", "7");
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(form.state.resumeN, 3);
+}
+
+// A Test press inside a yield of the run is ignored: no second run nested
+// in the first.
+TEST_F(RunControlTest, TestPressDuringRunIsIgnored) {
+  int presses = 0;
+  platform.onEveryYield = [this, &presses] {
+    if (presses++ < 3) form.Command1.click();
+  };
+  Scan("2", "5");
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
+  // A mode chosen while a paused run is resumed behaves the same way.
+  AfterNumber("3", [this] { form.Command2.click(); });
+  form.Command2.click();  // clear
+  Scan("2", "5");
+  platform.onEveryYield = [this] { form.cbCorvanic.userChoose(0); };
+  form.Command1.click();
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
+}
+
+TEST_F(RunControlTest, ClosingTheWindowEndsTheProgram) {
+  AfterNumber("3", [this] { form.userClose(); });
+  Scan("2", "4");
+  EXPECT_EQ(platform.endRequests, 1);
+}
+
+}  // namespace
+}  // namespace scantest
