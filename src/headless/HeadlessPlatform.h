@@ -55,7 +55,7 @@ class HeadlessPlatform final : public platform::Platform {
   void lookAtClock();
 
   /// Yields between two looks at the clock, minus one (a power of two).
-  static constexpr std::uint32_t kClockMask = 1023;
+  static constexpr std::uint32_t kClockMask = 4095;
 
   ui::Form1* form_ = nullptr;
   platform::NumberFormat format_;  ///< "." and ","

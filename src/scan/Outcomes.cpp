@@ -3,7 +3,7 @@
 // the pseudoprime report. Every finished number lands in exactly one of
 // lsPrimes and lsComp; lsMissed and lsResistant rows come in addition.
 
-#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -68,12 +68,17 @@ bool Certify(ui::Form1& form, bool& conclusive) {
   return factors::AmIPrime(form.trialContext(), form.state.curN, &conclusive);
 }
 
+/// Whether a tally (a whole double below 2^53) is a multiple of `step`.
+bool IsMultiple(double tally, std::uint64_t step) {
+  return static_cast<std::uint64_t>(tally) % step == 0;
+}
+
 void PrimeEntry(ui::Form1& form, ScanRun& run) {
   platform::ListBox& list = form.lsPrimes;
   MakeRoom(list);
   list.addItem(ResultRow(form, run));
   run.primeTally += 1;
-  if (std::fmod(run.primeTally, 5) == 0 && list.listCount() > 0) ScrollToEnd(list);
+  if (IsMultiple(run.primeTally, 5) && list.listCount() > 0) ScrollToEnd(list);
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ void CompositeEntry(ui::Form1& form, ScanRun& run) {
   MakeRoom(list);
   list.addItem(ResultRow(form, run));
   run.compositeTally += 1;
-  if (std::fmod(run.compositeTally, 20) == 0) ScrollToEnd(list);
+  if (IsMultiple(run.compositeTally, 20)) ScrollToEnd(list);
 }
 
 void RejectionPath(ui::Form1& form, ScanRun& run) {

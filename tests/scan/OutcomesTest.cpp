@@ -158,11 +158,11 @@ TEST_F(OutcomesTest, PrimeCountLabel) {
 // Every 5th prime row and every 20th composite row of a run scroll the list.
 TEST_F(OutcomesTest, TalliesScrollTheLists) {
   SamplingOff();
-  Scan("1", "33");
-  // Primes 2 .. 31: 11 rows, the 10th scrolled. Composites: 22 rows, the 20th scrolled.
-  EXPECT_EQ(form.lsPrimes.listCount(), 11);
+  Scan("1", "45");
+  // Primes 2 .. 43: 14 rows, the 10th scrolled. Composites: 31 rows, the 20th scrolled.
+  EXPECT_EQ(form.lsPrimes.listCount(), 14);
   EXPECT_EQ(form.lsPrimes.topIndex(), 9);
-  EXPECT_EQ(form.lsComp.listCount(), 22);
+  EXPECT_EQ(form.lsComp.listCount(), 31);
   EXPECT_EQ(form.lsComp.topIndex(), 19);
   EXPECT_EQ(form.lsPrimes.selCount() + form.lsComp.selCount(), 0);
 

@@ -236,6 +236,8 @@ TEST_F(RunControlTest, FreshRunResetsLabelsAndTakesTheStartTick) {
   EXPECT_EQ(form.stResistant.caption(), "Resistant: 0");
   EXPECT_EQ(form.lbPseudos.caption(), "0");
   ExpectIdleAfterRun();
+  // The lists were refitted after the numbers: 8 characters, 7 px each, and the scroll bar.
+  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 8 * 7 + 17);
   // A completed run appends to what is there.
   Scan("2", "3");
   EXPECT_EQ(Numbers(form.lsPrimes), (std::vector<std::string>{"2", "3", "2", "3"}));
@@ -350,6 +352,15 @@ TEST_F(RunControlTest, TestPressDuringRunIsIgnored) {
   platform.onEveryYield = [this] { form.cbCorvanic.userChoose(0); };
   form.Command1.click();
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
+}
+
+// An edit of a range field during a run pauses it and keeps the results.
+TEST_F(RunControlTest, RangeEditDuringRunPauses) {
+  AfterNumber("4", [this] { form.txStart.setText("8"); });
+  Scan("2", "9");
+  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4"}));
+  EXPECT_EQ(form.state.resumeN, 5);
+  ExpectIdleAfterRun();
 }
 
 TEST_F(RunControlTest, ClosingTheWindowEndsTheProgram) {

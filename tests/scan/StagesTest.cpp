@@ -69,6 +69,13 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
          f.ckCube.setChecked(true);
        },
        true, nullptr, "", "75 - 125", 0},
+      {"window without a lower value starts at the root", "1000003",
+       [](ui::Form1& f) {
+         f.ckLog.setChecked(false);
+         f.ckCube.setChecked(true);
+         f.txCubeRoot.setText("-1.25");
+       },
+       true, nullptr, "", "100 - 125", 0},
       {"All with one base tests none", "341",
        [](ui::Form1& f) {
          All(f);
