@@ -17,7 +17,9 @@ namespace bignum {
 
 /// A whole double as a signed 32-bit integer in upper-case hexadecimal,
 /// padded with "0" to at least eight digits: 2 -> "00000002",
-/// 2147483647 -> "7FFFFFFF". Outside the 32-bit range: RunError(Overflow).
+/// 2147483647 -> "7FFFFFFF", -1 -> "FFFFFFFF" (always eight digits). A
+/// fraction rounds half to even, as the platform's integer conversion does;
+/// outside the 32-bit range (or NaN): RunError(Overflow).
 [[nodiscard]] std::string NumberToHex8(const double& value);
 
 /// A text of at most eight hexadecimal digits read as a signed 32-bit
