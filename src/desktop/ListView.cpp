@@ -52,43 +52,27 @@ int ListView::rowAt(int y) const {
 }
 
 void ListView::rowsChanged(Change change) {
+  // Every row change only marks the view: the scan changes rows, selections
+  // and the top row after every few numbers, and one repaint and one scroll
+  // range per pass of the event loop show them all.
   switch (change) {
-    case Change::RowAppended: {
-      // Only a row that lands in view needs painting; the scroll range can
-      // wait for the next pass of the event loop.
-      const int row = list_.listCount() - 1;
-      if (row <= verticalScrollBar()->value() + visibleRows()) viewport()->update();
-      scheduleRefresh();
-      break;
-    }
     case Change::RowsCleared:
       anchor_ = -1;
-      [[fallthrough]];
-    case Change::RowRemoved:
-      viewport()->update();
-      scheduleRefresh();
       break;
     case Change::RowSelection:
       // As a list box does, a row that the program selects comes into view;
       // the scan selects each newest ignored or resistant number.
       if (!selecting_ && list_.listCount() > 0 && list_.selected(list_.listCount() - 1)) {
         revealLast_ = true;
-        scheduleRefresh();
       }
-      viewport()->update();
-      break;
-    case Change::ListIndex:
-      viewport()->update();
       break;
     case Change::TopIndex:
-      if (!syncingScroll_) refresh();
-      break;
-    case Change::HorizontalExtent:
-      scheduleRefresh();
+      if (syncingScroll_) return;
       break;
     default:
       break;
   }
+  scheduleRefresh();
 }
 
 void ListView::scheduleRefresh() {
@@ -184,7 +168,10 @@ void ListView::ensureVisible(int row) {
   int wanted = top;
   if (row < top) wanted = row;
   else if (row >= top + rows) wanted = row - rows + 1;
-  if (wanted != top) list_.setTopIndex(wanted);
+  if (wanted != top) {
+    list_.setTopIndex(wanted);
+    refresh();
+  }
 }
 
 void ListView::moveCurrent(int row, Qt::KeyboardModifiers modifiers) {

@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kRegularPoints = 8.0;
 constexpr double kBoldPoints = 8.25;
+/// DejaVu Sans runs wider than the layout's fields allow at 8 points; a
+/// slightly condensed setting fits "100000000000" into the range fields.
+constexpr int kStretch = 88;
 
 // System colours by role, mapped onto the application palette:
 //   ButtonFace -> QPalette::Button      ButtonText -> QPalette::ButtonText
@@ -213,6 +216,7 @@ QFont MainWindow::RegularFont() {
   QFont font(kFontFamily);
   font.setPointSizeF(kRegularPoints);
   font.setWeight(QFont::Normal);
+  font.setStretch(kStretch);
   return font;
 }
 
@@ -220,6 +224,7 @@ QFont MainWindow::BoldFont() {
   QFont font(kFontFamily);
   font.setPointSizeF(kBoldPoints);
   font.setWeight(QFont::Bold);
+  font.setStretch(kStretch);
   return font;
 }
 
@@ -294,8 +299,9 @@ QWidget* MainWindow::createWidget(platform::Control& control, QWidget* parent) {
       widget->setTextFormat(Qt::PlainText);
       widget->setText(QString::fromStdString(label.caption()));
       widget->setAlignment((label.alignRight() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-      // Opaque, so that a label drawn above another covers it.
-      widget->setAutoFillBackground(true);
+      // The status text is opaque: it lies above the two counts and covers
+      // them. Other labels let their container's background show.
+      widget->setAutoFillBackground(&label == &form_.stTime);
       return widget;
     }
     case ControlKind::TextBox: {

@@ -4,9 +4,11 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,7 +24,7 @@ QtPlatform::QtPlatform() {
 void QtPlatform::attach(QWidget* window) {
   window_ = window;
   font_ = window->font();
-  const QFontMetrics metrics(font_);
+  const QFontMetricsF metrics(font_);
   for (int c = 0; c < 128; ++c) {
     asciiAdvance_[static_cast<std::size_t>(c)] =
         c < 32 ? 0 : metrics.horizontalAdvance(QChar(c));
@@ -30,16 +32,22 @@ void QtPlatform::attach(QWidget* window) {
 }
 
 void QtPlatform::yield() {
-  if (++yieldsSinceClock_ < kClockEvery) return;
+  if (++yieldsSinceClock_ < clockStride_) return;
   yieldsSinceClock_ = 0;
   const auto now = Clock::now();
+  const auto sinceClock = now - lastClock_;
+  lastClock_ = now;
+  if (sinceClock < std::chrono::microseconds(100) && clockStride_ < kMaxStride) clockStride_ *= 2;
+  else if (sinceClock > std::chrono::milliseconds(1) && clockStride_ > 1) clockStride_ /= 2;
   if (now < nextPump_) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  nextPump_ = Clock::now() + kPumpInterval;
+  lastClock_ = Clock::now();
+  nextPump_ = lastClock_ + kPumpInterval;
 }
 
 void QtPlatform::repaintNow() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || ++repaintsSinceClock_ < clockStride_) return;
+  repaintsSinceClock_ = 0;
   const auto now = Clock::now();
   if (now < nextRepaint_) return;
   nextRepaint_ = now + kRepaintInterval;
@@ -69,31 +77,46 @@ void QtPlatform::endProgram() {
   std::_Exit(0);
 }
 
-int QtPlatform::lineWidth(const char* begin, const char* end) {
-  int width = 0;
-  for (const char* p = begin; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c >= 128) {
-      return QFontMetrics(font_).horizontalAdvance(
-          QString::fromUtf8(begin, static_cast<qsizetype>(end - begin)));
+int QtPlatform::measure(const std::string& text) {
+  // Fractional advances summed and rounded once, as the font measures a
+  // whole string.
+  double widest = 0;
+  double width = 0;
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 128) {
+      // Beyond ASCII: the font's own measurement, line by line.
+      const QFontMetrics metrics(font_);
+      const QStringList lines = QString::fromStdString(text).split(QRegularExpression("\r\n|\r|\n"));
+      int widestLine = 0;
+      for (const QString& line : lines) widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
+      return widestLine;
     }
-    width += asciiAdvance_[c];
+    if (code == '\n' || code == '\r') {
+      widest = std::max(widest, width);
+      width = 0;
+    } else {
+      width += asciiAdvance_[code];
+    }
   }
-  return width;
+  return static_cast<int>(std::lround(std::max(widest, width)));
 }
 
 int QtPlatform::textWidth(const std::string& text) {
-  int widest = 0;
-  const char* line = text.data();
-  const char* const end = text.data() + text.size();
-  for (const char* p = line;; ++p) {
-    if (p == end || *p == '\n' || *p == '\r') {
-      widest = std::max(widest, lineWidth(line, p));
-      if (p == end) break;
-      line = p + 1;
+  ++measureCount_;
+  Measured* oldest = &measured_[0];
+  for (Measured& entry : measured_) {
+    if (entry.text.size() == text.size() && entry.text == text) {
+      entry.lastUse = measureCount_;
+      return entry.width;
     }
+    if (entry.lastUse < oldest->lastUse) oldest = &entry;
   }
-  return widest;
+  Measured& entry = *oldest;
+  entry.lastUse = measureCount_;
+  entry.text = text;
+  entry.width = measure(text);
+  return entry.width;
 }
 
 int QtPlatform::scrollBarWidth() {

@@ -114,7 +114,9 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
     const platform::ListBox& other = c.prime ? f.lsComp : f.lsPrimes;
     ASSERT_EQ(filed.listCount(), 1);
     EXPECT_EQ(other.listCount(), 0);
-    if (c.row) EXPECT_EQ(filed.list(0), c.row);
+    if (c.row) {
+      EXPECT_EQ(filed.list(0), c.row);
+    }
     EXPECT_EQ(filed.list(0).rfind(std::string(c.number) + "   :   ", 0), 0u);
     EXPECT_EQ(f.lbLogR.caption(), c.logCaption);
     EXPECT_EQ(f.lbCubeRoot.caption(), c.rootCaption);

@@ -1,0 +1,114 @@
+// The list widget over its ListBox: selection by mouse and keyboard, Ctrl+A
+// and the row box, the drag data, and the top row followed both ways.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "WindowFixture.h"
+#include "desktop/ListView.h"
+
+namespace desktoptest {
+namespace {
+
+class ListTest : public WindowTest {
+ protected:
+  desktop::ListView* view(const char* name) { return widget<desktop::ListView>(name); }
+  /// Clicks the middle of a visible row.
+  static void clickRow(desktop::ListView* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+    const int y = (row - list->verticalScrollBar()->value()) * list->rowHeight() +
+                  list->rowHeight() / 2;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, QPoint(20, y));
+  }
+  static std::vector<int> selectedRows(const platform::ListBox& list) {
+    std::vector<int> rows;
+    for (int row = 0; row < list.listCount(); ++row) {
+      if (list.selected(row)) rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+TEST_F(ListTest, ExtendedSelectionWithMouseAndKeyboard) {
+  for (const char* row : {"2", "3", "5", "7", "11"}) form.lsPrimes.addItem(row);
+  settle();
+  desktop::ListView* primes = view("lsPrimes");
+  clickRow(primes, 1);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{1}));
+  EXPECT_EQ(form.lsPrimes.listIndex(), 1);
+  clickRow(primes, 3, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{1, 2, 3}));
+  clickRow(primes, 2, Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{1, 3}));
+  QTest::keyClick(primes, Qt::Key_Down, Qt::ShiftModifier);  // from the Ctrl anchor, row 2
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{2, 3}));
+  QTest::keyClick(primes, Qt::Key_Home);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{0}));
+  EXPECT_EQ(form.lsPrimes.listIndex(), 0);
+}
+
+TEST_F(ListTest, CtrlASelectsEveryRowAndShowsTheCurrentRow) {
+  for (const char* row : {"2 : 1;", "3 : 2;", "5 : 5;"}) form.lsPrimes.addItem(row);
+  settle();
+  desktop::ListView* primes = view("lsPrimes");
+  clickRow(primes, 1);
+  QTest::keyClick(primes, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(form.txSelect.text(), "3 : 2;");
+  EXPECT_EQ(widget<QPlainTextEdit>("txSelect")->toPlainText(), "3 : 2;");
+}
+
+TEST_F(ListTest, MovingTheCurrentRowOfThePseudoprimesShowsItWhole) {
+  form.lsPseudo.addItem("561 = 3 * 11 * 17");
+  form.lsPseudo.addItem("1105 = 5 * 13 * 17");
+  settle();
+  desktop::ListView* pseudo = view("lsPseudo");
+  clickRow(pseudo, 0);
+  EXPECT_EQ(form.txSelect.text(), "561 = 3 * 11 * 17");
+  QTest::keyClick(pseudo, Qt::Key_Down);
+  EXPECT_EQ(form.txSelect.text(), "1105 = 5 * 13 * 17");
+}
+
+TEST_F(ListTest, SelectedRowsDragAsTextOneRowPerLine) {
+  for (const char* row : {"4", "6", "8", "9"}) form.lsComp.addItem(row);
+  form.lsComp.setSelected(1, true);
+  form.lsComp.setSelected(3, true);
+  const auto data = view("lsComp")->selectedRowsMime();
+  EXPECT_TRUE(data->hasFormat("text/plain"));
+  EXPECT_EQ(data->text(), "6\n9");
+}
+
+TEST_F(ListTest, TopRowFollowedBothWays) {
+  for (int row = 0; row < 200; ++row) form.lsComp.addItem(std::to_string(row));
+  desktop::ListView* comp = view("lsComp");
+  form.lsComp.setTopIndex(50);
+  settle();
+  EXPECT_EQ(comp->verticalScrollBar()->value(), 50);
+  comp->verticalScrollBar()->setValue(120);
+  EXPECT_EQ(form.lsComp.topIndex(), 120);
+  // The last row as top row: the view keeps its last page full and the
+  // control learns where the view stands.
+  form.lsComp.setTopIndex(199);
+  settle();
+  EXPECT_EQ(comp->verticalScrollBar()->value(), 200 - comp->visibleRows());
+  EXPECT_EQ(form.lsComp.topIndex(), 200 - comp->visibleRows());
+  // The horizontal range follows the extent beyond the visible width.
+  form.lsComp.setHorizontalExtent(comp->viewport()->width() + 40);
+  settle();
+  EXPECT_EQ(comp->horizontalScrollBar()->maximum(), 40);
+}
+
+TEST(QtPlatformTextWidth, WidestLineInTheWindowsFont) {
+  desktoptest::RecordingPlatform platform;
+  QWidget window;
+  window.setFont(desktop::MainWindow::RegularFont());
+  platform.attach(&window);
+  const QFontMetrics metrics(window.font());
+  EXPECT_EQ(platform.textWidth(""), 0);
+  EXPECT_EQ(platform.textWidth("100000000000"), metrics.horizontalAdvance("100000000000"));
+  EXPECT_EQ(platform.textWidth("11\r\n100000"), platform.textWidth("100000"));
+  // Measured again from the cache, the width is the same.
+  EXPECT_EQ(platform.textWidth("11\r\n100000"), platform.textWidth("100000"));
+  EXPECT_EQ(platform.textWidth("\xC3\xA9t\xC3\xA9"), metrics.horizontalAdvance(QString::fromUtf8("été")));
+}
+
+}  // namespace
+}  // namespace desktoptest
