@@ -122,7 +122,6 @@ struct Wide {
     }
     return std::strong_ordering::equal;
   }
-  friend bool operator==(const Wide& a, const Wide& b) = default;
 };
 
 /// The exact 192-bit product of two coefficients.
@@ -154,25 +153,13 @@ Number Make(bool negative, U128 coefficient, int scale) {
   return Number::FromParts(negative, coefficient, scale);
 }
 
-/// Builds a Number from an exact magnitude m / 10^scale (scale may exceed 28)
-/// and a flag that the true magnitude lies above m / 10^scale by less than one
-/// unit of m's last digit (digits dropped earlier were not all zero). Drops
-/// digits half to even until the coefficient fits 96 bits and the scale 28;
-/// a whole part that does not fit raises Overflow.
-Number Narrow(bool negative, Wide m, int scale, bool sticky) {
-  if (scale < 0) {
-    // Whole values written with fewer digits than their size (1E+20).
-    if (m.isZero()) return Make(negative, 0, 0);
-    if (scale < -38) ThrowOverflow();
-    if (!m.fits128() || m.low128() > kMax) ThrowOverflow();
-    const U128 c = m.low128();
-    if (c > kMaxOverPow10[static_cast<std::size_t>(-scale > 29 ? 29 : -scale)] || -scale > 28)
-      ThrowOverflow();
-    return Make(negative, c * kPow10[static_cast<std::size_t>(-scale)], 0);
-  }
+/// Builds a Number from an exact magnitude m / 10^scale (scale 0 or more; it
+/// may exceed 28). Drops digits half to even until the coefficient fits 96
+/// bits and the scale 28; a whole part that does not fit raises Overflow.
+Number Narrow(bool negative, Wide m, int scale) {
   std::uint64_t lastDigit = 0;  // the most significant dropped digit
-  bool rest = sticky;           // any nonzero digit below lastDigit
-  bool droppedAny = sticky;
+  bool rest = false;            // any nonzero digit below lastDigit
+  bool droppedAny = false;
   while (scale > kMaxScale || m.exceedsMax()) {
     if (scale == 0) ThrowOverflow();
     rest = rest || lastDigit != 0;
@@ -215,14 +202,14 @@ Wide Aligned(U128 coefficient, int by) {
 Number AddMagnitudes(bool negA, Wide a, bool negB, Wide b, int scale) {
   if (negA == negB) {
     a.add(b);
-    return Narrow(negA, a, scale, false);
+    return Narrow(negA, a, scale);
   }
   if (a >= b) {
     a.sub(b);
-    return Narrow(negA, a, scale, false);
+    return Narrow(negA, a, scale);
   }
   b.sub(a);
-  return Narrow(negB, b, scale, false);
+  return Narrow(negB, b, scale);
 }
 
 Number Sum(const Number& a, bool negA, const Number& b, bool negB) {
@@ -233,7 +220,7 @@ Number Sum(const Number& a, bool negA, const Number& b, bool negB) {
     if (negA == negB) {
       const U128 s = ca + cb;  // below 2^97
       if (s <= kMax) return Make(negA, s, sa);
-      return Narrow(negA, Wide(s), sa, false);
+      return Narrow(negA, Wide(s), sa);
     }
     if (ca >= cb) return Make(negA, ca - cb, sa);
     return Make(negB, cb - ca, sa);
@@ -397,7 +384,7 @@ Number operator*(const Number& a, const Number& b) {
       if (scale == 0) ThrowOverflow();
     }
   }
-  return Narrow(negative, Multiply(ca, cb), scale, false);
+  return Narrow(negative, Multiply(ca, cb), scale);
 }
 
 Number operator/(const Number& a, const Number& b) {
@@ -444,7 +431,7 @@ Number operator/(const Number& a, const Number& b) {
     const U128 twice = r * 2;
     if (twice > cb || (twice == cb && (q & 1) != 0)) {
       ++q;
-      if (q > kMax) return Narrow(negative, Wide(q), scale, false);
+      if (q > kMax) return Narrow(negative, Wide(q), scale);
     }
     return Make(negative, q, scale);
   }

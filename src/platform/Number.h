@@ -15,7 +15,9 @@
 //  - / is carried to the full precision of the type: as many digits as the
 //    96-bit coefficient holds (scale at most 28), rounded half to even at the
 //    last one. 1 / 3 = 0.3333333333333333333333333333, 2 / 3 =
-//    0.6666666666666666666666666667. Division by zero raises DivisionByZero.
+//    0.6666666666666666666666666667. An exact quotient takes the smallest
+//    scale that holds it (1 / 4 = 0.25 with scale 2; 6 / 3 = 2 with scale 0).
+//    Division by zero raises DivisionByZero.
 //  - Floor rounds toward minus infinity.
 //  - Mixed operations: an integer operand converts exactly; a double operand
 //    converts first through FromDouble (15 significant digits), so whole
@@ -62,7 +64,9 @@ class Number {
   /// A double rounded to 15 significant digits (half away from zero), with
   /// the smallest scale that holds them. Whole values below 10^15 convert
   /// exactly; 0.1 gives exactly 0.1. NaN, infinities and magnitudes beyond
-  /// the coefficient raise Overflow. Values too small for scale 28 give 0.
+  /// the coefficient raise Overflow. Below 10^-14 fewer than 15 digits fit
+  /// scale 28: the exact value is then rounded once, half away from zero, at
+  /// the 28th decimal (so 6e-29 gives 1e-28 and 4e-29 gives 0).
   [[nodiscard]] static Number FromDouble(double value);
 
   /// The value coefficient / 10^scale with the given sign. Raises Overflow

@@ -234,6 +234,21 @@ TEST(Number, TextRoundTrips) {
   EXPECT_EQ(Number::FromParts(false, 5, 28).toText(), "0.0000000000000000000000000005");
 }
 
+TEST(Number, ResultsTakeTheSmallestScale) {
+  // Whole results stay at scale 0, where the scan's fast paths run.
+  EXPECT_EQ((Number(6) / 3).scale(), 0);
+  EXPECT_EQ((N("1.5") * 2).scale(), 1);  // products keep the sum of the scales
+  EXPECT_EQ((Number(1) / 4).scale(), 2);
+  EXPECT_EQ(N("12").scale(), 0);
+  EXPECT_EQ(N("1E+3").scale(), 0);
+  EXPECT_EQ(N("1.2300").scale(), 2);
+  EXPECT_EQ(N("1,000.000").scale(), 0);
+  EXPECT_EQ(Number::FromDouble(1e15 + 6).scale(), 0);
+  EXPECT_EQ(Number::FromDouble(2.50).scale(), 1);
+  EXPECT_TRUE(N("3.000").isWhole());
+  EXPECT_FALSE(N("3.001").isWhole());
+}
+
 TEST(Number, FromPartsChecksItsParts) {
   EXPECT_EQ(Number::FromParts(true, 12345, 2).toText(), "-123.45");
   for (auto [c, s] : {std::pair{Number::kMaxCoefficient + 1, 0}, std::pair{U128{1}, 29}, std::pair{U128{1}, -1}}) {
@@ -277,7 +292,9 @@ TEST(Number, WholeValuesAgreeWithInt128) {
       const Number p = a * b;
       ASSERT_EQ(p.coefficient(), *product);
       ASSERT_EQ(p.scale(), 0);
-      if (y != 0) ASSERT_EQ(p / b, a);
+      if (y != 0) {
+        ASSERT_EQ(p / b, a);
+      }
     } else {
       EXPECT_THROW((void)(a * b), RunError);
     }
