@@ -23,6 +23,11 @@ namespace scan {
 /// of text for a single number.
 inline constexpr std::size_t kMaxResidueText = 100000;
 
+/// The Root window lets pending events run once per this many divisors, so
+/// a very wide window does not freeze the program (a usual window of a few
+/// thousand divisors runs without a yield).
+inline constexpr std::uint32_t kRootYieldEvery = 65536;
+
 /// Rows a result list keeps before its oldest row goes.
 inline constexpr int kListCap = 32000;
 

@@ -302,12 +302,23 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
 
   if (form.ckLog.checked()) run.residues.appendMark(",");
   // A divisor of 0 in the window raises DivisionByZero and ends the run.
+  // The loop has no yield of its own per divisor, but its window grows with
+  // the root: some 10^8 divisors for a 27-digit number with the defaults,
+  // and about n itself with txExp 1. So that such a window does not freeze
+  // the program, pending events run every kRootYieldEvery divisors; a stop
+  // request still takes effect after the number, as everywhere.
+  platform::Platform& platform = form.platform();
+  std::uint32_t sinceYield = 0;
   for (double k = run.windowLow; k <= run.windowHigh; k += 1) {
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);
     if (r == 0) {  // no exemption for k = n or k = 1 here
       AddPseudoprime(form);
       return Verdict::Rejected;
+    }
+    if (++sinceYield == kRootYieldEvery) {
+      sinceYield = 0;
+      platform.yield();
     }
   }
   return Verdict::Accepted;

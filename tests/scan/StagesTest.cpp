@@ -220,5 +220,24 @@ TEST_F(StagesTest, RootKeepsValuesThatCannotBeFormed) {
   EXPECT_EQ(form.txErr.text().rfind("Status: Normal", 0), 0u) << form.txErr.text();
 }
 
+// A very wide Root window (txExp 1 spans the number itself) lets pending
+// events run every 65536 divisors instead of freezing the window, and the
+// stored residue text stays within its cap.
+TEST_F(StagesTest, WideRootWindowYieldsAndCapsItsResidues) {
+  form.ckLog.setChecked(false);
+  form.ckCube.setChecked(true);
+  form.ckFermat.setChecked(false);
+  form.txExp.setText("1");
+  form.txCubeRoot.setText("1.01-1.5");  // 1010003 - 1500004: above the prime, no zero
+  Scan("1000003", "");
+  EXPECT_EQ(form.lbCubeRoot.caption(), "1010003 - 1500004");
+  const std::uint64_t divisors = 1500004 - 1010003 + 1;
+  EXPECT_EQ(platform.yields, divisors / 65536 + 1);  // the Root loop's, then the number's
+  ASSERT_EQ(form.lsPrimes.listCount(), 1);
+  const std::string& row = form.lsPrimes.list(0);
+  EXPECT_LE(row.size(), 100000u + 64u);
+  EXPECT_NE(row.find(" more residues)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace scantest
