@@ -212,21 +212,19 @@ MainWindow::~MainWindow() {
   for (platform::Control* control : form_.controls()) control->observer = nullptr;
 }
 
-QFont MainWindow::RegularFont() {
+namespace {
+QFont WindowFont(double points, QFont::Weight weight) {
   QFont font(kFontFamily);
-  font.setPointSizeF(kRegularPoints);
-  font.setWeight(QFont::Normal);
+  font.setPointSizeF(points);
+  font.setWeight(weight);
   font.setStretch(kStretch);
   return font;
 }
+}  // namespace
 
-QFont MainWindow::BoldFont() {
-  QFont font(kFontFamily);
-  font.setPointSizeF(kBoldPoints);
-  font.setWeight(QFont::Bold);
-  font.setStretch(kStretch);
-  return font;
-}
+QFont MainWindow::RegularFont() { return WindowFont(kRegularPoints, QFont::Normal); }
+
+QFont MainWindow::BoldFont() { return WindowFont(kBoldPoints, QFont::Bold); }
 
 QWidget* MainWindow::widgetOf(const platform::Control& control) const {
   const auto found = widgets_.find(&control);
