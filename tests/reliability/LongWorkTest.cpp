@@ -1,0 +1,159 @@
+// Work that runs long: a stop request during the factor report of a
+// pseudoprime with two large prime factors, the residue text of a LogB bound
+// of a hundred million, and the sampling texts whose loops a stop cannot end.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/NumberText.h"
+#include "reliability/Oracle.h"
+#include "scan/ScanRun.h"
+#include "support/FakePlatform.h"
+#include "ui/Form1.h"
+
+namespace reliability {
+namespace {
+
+// 7 * 100000007 * 100000037: LogB catches it at 7; the cofactor left after
+// the 7 has no divisor below 10^8, so its trial division would take 10^8
+// yields.
+constexpr u128 kSmallFactor = 7;
+constexpr u128 kLargeP = 100000007;
+constexpr u128 kLargeQ = 100000037;
+
+TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
+  ASSERT_TRUE(IsPrime(kLargeP) && IsPrime(kLargeQ));
+  const u128 n = kSmallFactor * kLargeP * kLargeQ;
+  const std::string number = ToText(n);
+
+  testsupport::FakePlatform fake;
+  ui::Form1 form(fake);
+  form.Load();
+  form.ckFermat.userToggle();  // off: the number goes straight to the sampling
+  form.txStart.userEdit(number);
+  form.txEnd.userEdit(ToText(n + 100));
+  // Deep inside the trial division of the cofactor.
+  fake.at(5000, [&] {
+    ASSERT_TRUE(form.state.isRunning);
+    ASSERT_EQ(form.lsPseudo.listCount(), 0) << "the report is still being built";
+    form.Command2.click();
+  });
+  form.Command1.click();
+
+  EXPECT_LT(fake.yields, 6000u) << "the stop ended the factorisation at once";
+  ASSERT_EQ(form.lsPseudo.listCount(), 1);
+  const std::string& line = form.lsPseudo.list(0);
+  // The unfinished cofactor is the last factor of the line.
+  const std::string cofactor = platform::FormatGeneral(static_cast<double>(kLargeP * kLargeQ));
+  EXPECT_EQ(line.substr(0, line.find("; Perfect Squares: ")),
+            number + ": B6=1; Prime Factors: 7 * " + cofactor);
+  // The run paused after the number, as after any stop.
+  EXPECT_EQ(form.state.resumeN.toText(), ToText(n + 1));
+  EXPECT_FALSE(form.state.isRunning);
+  EXPECT_FALSE(form.state.stopRequested);
+  EXPECT_EQ(form.Command2.caption(), "&Clear");
+  ASSERT_EQ(form.lsComp.listCount(), 1);
+  EXPECT_EQ(form.lsComp.list(0).substr(0, number.size() + 3), number + "   ");
+  EXPECT_EQ(form.lsPrimes.listCount(), 0);
+  EXPECT_EQ(form.lbPseudos.caption(), " 1");
+  EXPECT_EQ(form.txErr.text(), "Status: Normal");
+
+  // Test resumes at the next number (even, so the filter files it at once).
+  fake.at(fake.yields + 1, [&] { form.Command2.click(); });
+  form.Command1.click();
+  ASSERT_EQ(form.lsComp.listCount(), 2);
+  EXPECT_EQ(form.lsComp.list(1).substr(0, number.size()), ToText(n + 1));
+  EXPECT_EQ(form.state.resumeN.toText(), ToText(n + 2));
+}
+
+TEST(LongWork, AHundredMillionResiduesKeepTheRowWithinTheCap) {
+  testsupport::FakePlatform fake;
+  ui::Form1 form(fake);
+  form.Load();
+  form.txLogB.userEdit("1.001");  // bound (ln n / ln 1.001)^2 = 191 million
+  form.txLogx.userEdit("^2");
+  form.txStart.userEdit("1000003");
+  form.txEnd.userEdit("");
+  form.Command1.click();
+
+  ASSERT_EQ(form.lsPrimes.listCount(), 1) << form.txErr.text();
+  // ln 1000003 / ln 1.001 = 13822.42, squared 191059299.6.
+  EXPECT_EQ(form.lbLogR.caption(), "< 191059299");
+  const std::string& row = form.lsPrimes.list(0);
+  // 1000003 leaves 1, 1, 3, 4 on division by 6, 3, 5, 7.
+  const std::string head = "1000003   :   1;   1   3   4";
+  EXPECT_EQ(row.substr(0, head.size()), head);
+  EXPECT_LE(row.size(), head.size() + scan::kMaxResidueText + 40);
+  // The residues that did not fit are counted at the end: stored and
+  // counted together are all odd k from 3 to 191059299.
+  const std::size_t note = row.rfind("   ... (");
+  ASSERT_NE(note, std::string::npos);
+  ASSERT_TRUE(row.ends_with(" more residues)"));
+  const std::uint64_t omitted = std::stoull(row.substr(note + 8));
+  std::uint64_t stored = 0;
+  for (std::size_t at = row.find(";   "); at < note; at = row.find("   ", at + 3)) ++stored;
+  EXPECT_EQ(stored + omitted, 95529649u);
+}
+
+// Three sampling texts make a number's work unbounded, and no stop request
+// can end it: the LogB loop and the Root window finish a number before the
+// run looks at the stop, and the Root window does not even yield. Once a
+// divisor passes 2^53, adding 1 or 2 no longer changes it and the loop never
+// ends. Each case runs in a child process with a time limit.
+struct Unbounded {
+  const char* name;
+  platform::TextBox ui::Form1::*field;
+  const char* text;
+  bool root;
+};
+
+TEST(LongWork, DISABLED_EverySamplingTextLetsAStopEndTheRun) {
+  const Unbounded cases[] = {
+      {"LogB multiplier of 10^27", &ui::Form1::txLogx, "1e27", false},
+      {"LogB power of 100", &ui::Form1::txLogx, "^100", false},
+      // Divisors above n never divide it: half a million million of them.
+      {"Root exponent of 0.5", &ui::Form1::txExp, "0.5", true},
+      {"Root window far above n", &ui::Form1::txCubeRoot, "1e10-1e20", true},
+  };
+  for (const Unbounded& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      testsupport::FakePlatform fake;
+      ui::Form1 form(fake);
+      form.Load();
+      if (c.root) form.ckCube.userToggle();
+      (form.*c.field).userEdit(c.text);
+      form.txStart.userEdit("1000003");
+      form.txEnd.userEdit("1000010");
+      // The user presses pause at the first yield and again at every one.
+      fake.onEveryYield = [&] {
+        if (!form.state.stopRequested) form.Command2.click();
+      };
+      form.Command1.click();
+      _exit(form.state.isRunning ? 3 : 0);
+    }
+    int status = 0;
+    bool done = false;
+    for (int i = 0; i < 50 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      done = waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!done) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(done) << "still running after 5 s despite the stop request";
+  }
+}
+
+}  // namespace
+}  // namespace reliability
