@@ -49,6 +49,11 @@ std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context, Number&
       // found again, and no divisor below d can divide the cofactor.
       do {
         platform.yield();
+        // The scan towards a large factor can take as long as the primality
+        // test before it; a stop request ends it too, and what is left of n
+        // (the primality test that follows gives up at once) becomes the
+        // last row, as when the request cuts a primality test short.
+        if (context.stopRequested) break;
         const Number q = n / d;
         found = q.isWhole();
         if (found) {

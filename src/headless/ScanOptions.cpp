@@ -69,7 +69,9 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args
   QStringList list{QStringLiteral("scan")};  // the parser skips the first word
   for (const std::string& arg : args) {
     QString text = QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
-    if (LooksNegative(arg)) text.prepend(kNumberMark);
+    // An argument that already begins with the mark gets one more, so that
+    // Unmark takes off exactly the one added here.
+    if (LooksNegative(arg) || text.startsWith(kNumberMark)) text.prepend(kNumberMark);
     list << text;
   }
   if (!parser.parse(list)) return parser.errorText().toStdString();

@@ -122,7 +122,15 @@ void Pop(ui::Form1& form) {
     run.singleNumber = s.endN == s.startN;
     const Number end = s.endN;
     for (s.curN = s.startN; s.curN <= end; s.curN = s.curN + 1) {
-      OneNumber(form, run);
+      try {
+        OneNumber(form, run);
+      } catch (const NumberAbandoned&) {
+        // A stage gave the number up on a long-standing stop request: it is
+        // not filed, and the resumed run starts with it again.
+        s.resumeN = s.curN;
+        ScrollListsToEnd(form);
+        break;
+      }
       form.platform().yield();
       if (s.stopRequested) {
         s.resumeN = s.curN + 1;

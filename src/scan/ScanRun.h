@@ -28,6 +28,22 @@ inline constexpr std::size_t kMaxResidueText = 100000;
 /// thousand divisors runs without a yield).
 inline constexpr std::uint32_t kRootYieldEvery = 65536;
 
+/// Whole doubles are exact up to 2^53; a stage's divisor or base counter
+/// stops there, since adding 1 or 2 would no longer change it.
+inline constexpr double kExactCounterLimit = 9007199254740992.0;
+
+/// A stop request normally takes effect after the number under test. A
+/// stage loop that keeps going for this many more bases or divisors once a
+/// stop has been requested gives the number up instead (see NumberAbandoned):
+/// extreme options (a LogB power of 100, a Root window around n itself) can
+/// make one number run for years, and the user's pause must still end it.
+inline constexpr std::uint64_t kStopPatience = 1000000;
+
+/// Thrown by a stage loop that gives its number up on a standing stop
+/// request. Pop files nothing for the number and pauses the run at it, so
+/// that resuming tests it again from the start.
+struct NumberAbandoned {};
+
 /// Rows a result list keeps before its oldest row goes.
 inline constexpr int kListCap = 32000;
 
@@ -87,6 +103,10 @@ struct ScanRun {
   double windowLow = 0;   ///< first Root divisor
   double windowHigh = 0;  ///< last Root divisor
 
+  /// Bases and divisors the stage loops have gone through while a stop
+  /// request stood (reset whenever the request is withdrawn).
+  std::uint64_t stopStanding = 0;
+
   // The modulus of the Fermat test as hexadecimal text, made once per number.
   std::string modulusHex;
   bool modulusHexValid = false;
@@ -110,6 +130,16 @@ enum class Verdict {
 [[nodiscard]] Verdict LogBSampling(ui::Form1& form, ScanRun& run);
 /// Root sampling; ends every number it receives.
 [[nodiscard]] Verdict RootSampling(ui::Form1& form, ScanRun& run);
+
+/// Called once per base or divisor by the stage loops: throws
+/// NumberAbandoned once a stop request has stood for kStopPatience of them.
+inline void CheckStopPatience(const bool stopRequested, ScanRun& run) {
+  if (!stopRequested) {
+    run.stopStanding = 0;
+  } else if (++run.stopStanding > kStopPatience) {
+    throw NumberAbandoned{};
+  }
+}
 
 /// Runs the stages for curN (2 or more) and files it by their verdict.
 void JudgeNumber(ui::Form1& form, ScanRun& run);

@@ -181,7 +181,8 @@ Verdict FermatTest(ui::Form1& form, ScanRun& run) {
   }
 
   run.modulusHexValid = false;
-  for (double b = 2; b <= baseCount; b += 1) {
+  for (double b = 2; b <= baseCount && b < kExactCounterLimit; b += 1) {
+    CheckStopPatience(form.state.stopRequested, run);
     if (BaseReachesNumber(b, n, nDouble, nIsSmall)) break;
     if (factors::ModOf(n, b) == 0) return Verdict::Rejected;
     const double residue = FermatResidue(form, run, n, nDouble, b);
@@ -248,7 +249,8 @@ Verdict LogBSampling(ui::Form1& form, ScanRun& run) {
   form.lbLogR.setCaption(std::move(caption));
 
   platform::Platform& platform = form.platform();
-  for (double k = 3; k <= loopBound; k += 2) {
+  for (double k = 3; k <= loopBound && k < kExactCounterLimit; k += 2) {
+    CheckStopPatience(form.state.stopRequested, run);
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);
     // The number itself is no witness (7 mod 7 with a large bound).
@@ -309,7 +311,8 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
   // request still takes effect after the number, as everywhere.
   platform::Platform& platform = form.platform();
   std::uint32_t sinceYield = 0;
-  for (double k = run.windowLow; k <= run.windowHigh; k += 1) {
+  for (double k = run.windowLow; k <= run.windowHigh && k < kExactCounterLimit; k += 1) {
+    CheckStopPatience(form.state.stopRequested, run);
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);
     if (r == 0) {  // no exemption for k = n or k = 1 here

@@ -103,9 +103,10 @@ TEST_F(FactorReportTest, StopLeavesTheCompositeCofactorAsLastRow) {
   const Case cases[] = {
       // The primality test of 1009 * 1013 is cut short after divisor 6.
       {"stop in a primality test", 2 * 1009 * 1013, 10, {2, 1009 * 1013}},
-      // The divisor scan for 1009 ignores the stop; the test after the
-      // factor gives up at once.
-      {"stop in the divisor scan", std::int64_t{1009} * 1013 * 1019, 1200, {1009, 1013 * 1019}},
+      // The divisor scan for 1009 gives up at the stop as well, so the whole
+      // number, not yet divided, is the last row.
+      {"stop in the divisor scan", std::int64_t{1009} * 1013 * 1019, 1200,
+       {std::int64_t{1009} * 1013 * 1019}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -193,8 +193,7 @@ TEST(BadInput, OptionArguments) { RunCases(kOptionCases); }
 
 // A text that begins with the character the option reader uses to mark
 // negative numbers must still read as the user typed it, as in the window.
-// Today the reader drops that first character and scans 97.
-TEST(BadInput, DISABLED_ControlCharacterBeforeANumber) {
+TEST(BadInput, ControlCharacterBeforeANumber) {
   const Result r = Scan({"\x01" "97"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, Mismatch("\x01" "97"));

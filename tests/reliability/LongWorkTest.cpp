@@ -102,11 +102,10 @@ TEST(LongWork, AHundredMillionResiduesKeepTheRowWithinTheCap) {
   EXPECT_EQ(stored + omitted, 95529649u);
 }
 
-// Three sampling texts make a number's work unbounded, and no stop request
-// can end it: the LogB loop and the Root window finish a number before the
-// run looks at the stop, and the Root window does not even yield. Once a
-// divisor passes 2^53, adding 1 or 2 no longer changes it and the loop never
-// ends. Each case runs in a child process with a time limit.
+// Sampling texts that make a number's work practically unbounded: the
+// user's stop request must still end the run (the stage gives the number up
+// once the request has stood long enough). Each case runs in a child process
+// with a time limit, so a regression shows as a failure, not a hung suite.
 struct Unbounded {
   const char* name;
   platform::TextBox ui::Form1::*field;
@@ -114,7 +113,7 @@ struct Unbounded {
   bool root;
 };
 
-TEST(LongWork, DISABLED_EverySamplingTextLetsAStopEndTheRun) {
+TEST(LongWork, EverySamplingTextLetsAStopEndTheRun) {
   const Unbounded cases[] = {
       {"LogB multiplier of 10^27", &ui::Form1::txLogx, "1e27", false},
       {"LogB power of 100", &ui::Form1::txLogx, "^100", false},

@@ -369,5 +369,26 @@ TEST_F(RunControlTest, ClosingTheWindowEndsTheProgram) {
   EXPECT_EQ(platform.endRequests, 1);
 }
 
+// A number whose stage loop would run practically for ever (a LogB power of
+// 100) is given up once a stop request has stood long enough: it is not
+// filed, the run pauses at it, and resuming with saner options files it.
+TEST_F(RunControlTest, StandingStopGivesUpAnEndlessNumber) {
+  form.ckLog.setChecked(true);
+  form.txLogx.setText("^100");
+  platform.at(10, [this] { form.Command2.click(); });
+  Scan("1000003", "1000010");
+  EXPECT_FALSE(form.state.isRunning);
+  EXPECT_EQ(form.Command2.caption(), "&Clear");
+  EXPECT_EQ(form.state.resumeN, platform::Number(1000003));
+  EXPECT_EQ(form.lsPrimes.listCount(), 0);
+  EXPECT_EQ(form.lsComp.listCount(), 0);
+  EXPECT_EQ(form.txErr.text().rfind("Status: Normal", 0), 0u);
+
+  form.txLogx.setText("^2");
+  form.Command1.click();
+  ASSERT_GE(form.lsPrimes.listCount(), 1);
+  EXPECT_EQ(form.lsPrimes.list(0).rfind("1000003   :   ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace scantest
