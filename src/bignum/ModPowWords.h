@@ -27,6 +27,9 @@ namespace bignum::words {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
+/// The upper-case hexadecimal digits, by value.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 inline constexpr unsigned kNotHex = 0xFF;
 
 inline constexpr std::array<std::uint8_t, 256> kHexValue = [] {
@@ -68,12 +71,11 @@ inline u128 ParseWord(std::string_view digits) {
 
 /// Upper-case hexadecimal without leading zeros; "0" for zero.
 inline std::string WordToHex(u128 value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   char buffer[32];
   char* end = buffer + sizeof buffer;
   char* p = end;
   do {
-    *--p = kDigits[static_cast<unsigned>(value & 15)];
+    *--p = kHexDigits[static_cast<unsigned>(value & 15)];
     value >>= 4;
   } while (value != 0);
   return std::string(p, end);
@@ -97,7 +99,7 @@ inline u64 InverseMod64(u64 n) {
 
 /// Odd 3 <= n < 2^64, R = 2^64.
 struct Montgomery64 {
-  u64 n;
+  u64 n = 0;
   u64 inverse = InverseMod64(n);  ///< n^-1 mod 2^64
 
   /// t * R^-1 mod n for t < n * R: (t - m n) / R with m = t n^-1 mod R,
@@ -116,7 +118,7 @@ struct Montgomery64 {
 
 /// Even 2 <= n < 2^64.
 struct Division64 {
-  u64 n;
+  u64 n = 0;
   [[nodiscard]] u64 one() const { return 1; }
   [[nodiscard]] u64 in(u128 x) const { return static_cast<u64>(x); }
   [[nodiscard]] u128 out(u64 a) const { return a; }
@@ -125,12 +127,12 @@ struct Division64 {
 
 /// Odd 2^64 <= n < 2^128 in two limbs, R = 2^128.
 struct Montgomery128 {
-  u64 n0;                                   ///< low limb of the modulus
-  u64 n1;                                   ///< high limb of the modulus
+  u64 n0 = 0;                               ///< low limb of the modulus
+  u64 n1 = 0;                               ///< high limb of the modulus
   u64 negInverse = 0 - InverseMod64(n0);    ///< -n^-1 mod 2^64
   u128 n = u128{n1} << 64 | n0;
   u128 r1 = (0 - n) % n;                    ///< R mod n: 1 in Montgomery form
-  u128 r2 = SquareOfR();                    ///< R^2 mod n
+  u128 r2 = squareOfR();                    ///< R^2 mod n
 
   /// a * b * R^-1 mod n for a, b < n: the product in four limbs, then two
   /// word-by-word reduction steps; the result is below 2n (one extra bit).
@@ -180,7 +182,7 @@ struct Montgomery128 {
  private:
   /// 2 in Montgomery form squared seven times is 2^128 in Montgomery form,
   /// that is R^2 mod n.
-  [[nodiscard]] u128 SquareOfR() const {
+  [[nodiscard]] u128 squareOfR() const {
     u128 x = AddMod(r1, r1, n);
     for (int i = 0; i < 7; ++i) x = mul(x, x);
     return x;
@@ -189,13 +191,13 @@ struct Montgomery128 {
 
 /// Even 2^64 <= n < 2^128: shift-and-add, as the byte loop, on 128-bit words.
 struct ShiftAdd128 {
-  u128 n;
+  u128 n = 0;
   [[nodiscard]] u128 one() const { return 1; }
   [[nodiscard]] u128 in(u128 x) const { return x; }
   [[nodiscard]] u128 out(u128 a) const { return a; }
   [[nodiscard]] u128 mul(u128 a, u128 b) const {
     u128 r = 0;
-    for (int bit = 127 - CountLeadingZeros(b); bit >= 0; --bit) {
+    for (int bit = 127 - countLeadingZeros(b); bit >= 0; --bit) {
       r = AddMod(r, r, n);
       if ((b >> bit) & 1) r = AddMod(r, a, n);
     }
@@ -203,7 +205,7 @@ struct ShiftAdd128 {
   }
 
  private:
-  static int CountLeadingZeros(u128 x) {
+  static int countLeadingZeros(u128 x) {
     const u64 high = static_cast<u64>(x >> 64);
     return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<u64>(x));
   }

@@ -33,8 +33,7 @@ void CheckLength(int L) {
 std::string NameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("byte 0x") + kDigits[u >> 4] + kDigits[u & 15];
+  return std::string("byte 0x") + words::kHexDigits[u >> 4] + words::kHexDigits[u & 15];
 }
 
 /// The offending text is quoted up to 40 characters.
@@ -204,12 +203,11 @@ bool IsZeroBytes(const Bytes& a, int L) {
 }
 
 std::string BytesToHex(const Bytes& a) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(a.size() * 2);
   for (auto byte : a) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
+    out += words::kHexDigits[byte >> 4];
+    out += words::kHexDigits[byte & 15];
   }
   return out;
 }

@@ -1,10 +1,9 @@
 // Module2: hexadecimal conversions, computed on machine words.
 //
-// The results are those of the bit-by-bit definitions in the header: a
-// whole Number below 2^96 is exactly its 128-bit coefficient (divided by
-// its power of ten), so the repeated halving of DecToHex and the sum of
-// bit weights of HexToDec reduce to reading and writing that integer in
-// base 16.
+// The results are those of converting bit by bit (DecToHex halving the
+// value until it is 0, HexToDec adding up the weights of the set bits): a
+// whole Number below 2^96 is exactly the integer in its coefficient at scale
+// 0, so both reduce to writing and reading that integer in base 16.
 
 #include "bignum/Module2.h"
 
@@ -20,28 +19,8 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
 /// More characters than this after the prefix give HexToDec no value.
 constexpr std::size_t kMaxHexDigits = 23;
-
-/// Upper-case hexadecimal without leading zeros; the empty text for 0.
-std::string ToHex(u128 value) {
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  while (value != 0) {
-    *--p = kDigits[static_cast<unsigned>(value & 15)];
-    value >>= 4;
-  }
-  return std::string(p, end);
-}
-
-u128 PowerOfTen(int exponent) {
-  u128 v = 1;
-  for (int i = 0; i < exponent; ++i) v *= 10;
-  return v;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -62,7 +41,7 @@ std::string NumberToHex8(const double& value) {
   auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
   std::string out(8, '0');
   for (int i = 7; i >= 0; --i) {
-    out[static_cast<std::size_t>(i)] = kDigits[bits & 15];
+    out[static_cast<std::size_t>(i)] = words::kHexDigits[bits & 15];
     bits >>= 4;
   }
   return out;
@@ -86,18 +65,11 @@ double HexToNumber(std::string_view text) {
 }
 
 std::string DecToHex(const platform::Number& value) {
-  const int scale = value.scale();
-  u128 whole = value.coefficient();
-  bool fraction = false;
-  if (scale > 0) {
-    const u128 unit = PowerOfTen(scale);
-    fraction = whole % unit != 0;
-    whole /= unit;
-  }
-  if (!value.isNegative()) return ToHex(whole);
-  // Floor moves a negative fraction one further from zero.
-  if (fraction) ++whole;
-  return "-" + ToHex(whole);
+  // Floor moves a negative fraction one further from zero (-27.1 -> -28).
+  const platform::Number whole = platform::Floor(value);
+  if (whole.isZero()) return {};  // the bit loop never runs for 0
+  const std::string digits = words::WordToHex(whole.coefficient());
+  return whole.isNegative() ? "-" + digits : digits;
 }
 
 std::string DecToHex(double value) { return DecToHex(platform::Number::FromDouble(value)); }

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -21,10 +20,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "desktop/AppIcon.h"
 #include "desktop/MainWindow.h"

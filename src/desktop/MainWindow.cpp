@@ -31,9 +31,11 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kRegularPoints = 8.0;
 constexpr double kBoldPoints = 8.25;
-/// DejaVu Sans runs wider than the layout's fields allow at 8 points; a
-/// slightly condensed setting fits "100000000000" into the range fields.
-constexpr int kStretch = 88;
+/// DejaVu Sans runs wider than the layout's fields allow at 8 points; this
+/// condensed setting is the widest that shows the default end value,
+/// "100000000000", whole in its range field: a wider text would be scrolled
+/// to the caret and cut at its first digit.
+constexpr int kStretch = 84;
 
 // System colours by role, mapped onto the application palette:
 //   ButtonFace -> QPalette::Button      ButtonText -> QPalette::ButtonText
@@ -286,6 +288,15 @@ QWidget* MainWindow::createWidget(platform::Control& control, QWidget* parent) {
         case platform::FrameStyle::GroupBox: {
           auto* group = new QGroupBox(QString::fromStdString(frame.caption()), parent);
           group->setAutoFillBackground(true);
+          // The caption sits in the top border line, with the line broken
+          // behind it, so that the contents keep the room the layout gives
+          // them below the caption; the style's own group box draws the
+          // caption above a frame that starts a text line lower.
+          group->setStyleSheet(QStringLiteral(
+              "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+              " margin-top: 0.5em; }"
+              "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px;"
+              " background-color: palette(window); }"));
           return group;
         }
       }

@@ -29,13 +29,11 @@ constexpr double kExactDoubleLimit = 1e15;
 /// for a value with a fractional part.
 inline bool WholeMagnitude(const Number& value, Coefficient& magnitude) {
   if (value.scale() == 0) {
-    magnitude = value.coefficient();
+    magnitude = value.coefficient();  // the scan's numbers: no division
     return true;
   }
-  Coefficient power = 1;
-  for (int s = 0; s < value.scale(); ++s) power *= 10;
-  if (value.coefficient() % power != 0) return false;
-  magnitude = value.coefficient() / power;
+  if (!value.isWhole()) return false;
+  magnitude = Floor(value).coefficient();
   return true;
 }
 

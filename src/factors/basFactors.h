@@ -36,9 +36,9 @@ struct FactorRow {
 /// divisors 2, 3, 5, 7, 9, 11, ... with a primality test of the cofactor after
 /// every factor. n is divided down and ends as the last factor found. A stop
 /// request cuts the primality test or the divisor scan short, and the
-/// cofactor of that moment becomes the last row, composite or not. An error shows a message box with
-/// its description and the program's title (no icon, OK only), and gives an
-/// empty table.
+/// cofactor of that moment becomes the last row, composite or not. An error
+/// shows a message box with its description and the program's title (no
+/// icon, OK only), and gives an empty table.
 [[nodiscard]] std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context,
                                                   platform::Number& n);
 

@@ -20,6 +20,7 @@
 #include "headless/ScanOptions.h"
 #include "platform/NumberText.h"
 #include "ui/Form1.h"
+#include "ui/OptionHandlers.h"
 
 namespace headless {
 
@@ -29,9 +30,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
-
-/// Longest end text that certification accepts, in characters.
-constexpr std::size_t kMaxCertifyChars = 12;
 
 /// Rows collected in a large buffer and written in big blocks.
 class RowOutput {
@@ -129,9 +127,9 @@ int RunScanCommand(int argc, char** argv) {
     std::printf("corvanictest %s\n", CORVANIC_VERSION);
     return kExitDone;
   }
-  if (options.certify && platform::CharCount(platform::TrimBlanks(options.end)) > kMaxCertifyChars) {
-    std::fprintf(stderr, "%s scan: Numbers greater than 12 digits cannot be certified\n",
-                 program.c_str());
+  if (options.certify && ui::TooLongToCertify(options.end)) {
+    std::fprintf(stderr, "%s scan: %s\n", program.c_str(),
+                 std::string(ui::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
 

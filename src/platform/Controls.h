@@ -124,8 +124,8 @@ class Control {
 
  private:
   std::string name_;
-  ControlKind kind_;
-  Control* container_;
+  ControlKind kind_ = ControlKind::Form;
+  Control* container_ = nullptr;
   Form* form_ = nullptr;
   Rect rect_;
   bool enabled_ = true;
@@ -174,7 +174,7 @@ class Frame : public Control {
   [[nodiscard]] const std::string& caption() const { return caption_; }
 
  private:
-  FrameStyle style_;
+  FrameStyle style_ = FrameStyle::Borderless;
   std::string caption_;
 };
 
@@ -348,8 +348,9 @@ class ListBox : public Control {
   [[nodiscard]] bool dragSource() const { return dragSource_; }
   void setDragSource(bool on) { dragSource_ = on; }
 
-  /// Rows ever appended and ever removed (not by clear) since the program
-  /// started; the view and tests use them to follow a list that drops rows.
+  /// Rows ever appended, and rows ever removed from the front (row 0; clear
+  /// and removals further down do not count), since the control was made.
+  /// The view follows a list that drops its oldest rows by them.
   [[nodiscard]] std::uint64_t appendedTotal() const { return appendedTotal_; }
   [[nodiscard]] std::uint64_t removedFrontTotal() const { return removedFrontTotal_; }
 
@@ -388,7 +389,7 @@ class Timer : public Control {
   std::function<void()> onTimer;
 
  private:
-  int interval_;
+  int interval_ = 0;  ///< milliseconds between ticks
   bool timerEnabled_ = false;
 };
 

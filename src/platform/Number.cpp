@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 
 #include "platform/RunError.h"
 
@@ -143,11 +142,6 @@ Wide Multiply(U128 a, U128 b) {
 }
 
 [[noreturn]] void ThrowOverflow() { throw RunError(ErrorKind::Overflow); }
-
-}  // namespace
-
-
-namespace {
 
 Number Make(bool negative, U128 coefficient, int scale) {
   return Number::FromParts(negative, coefficient, scale);

@@ -51,6 +51,7 @@ class Number {
   constexpr Number() = default;
   /// Any integer up to 64 bits converts exactly.
   template <std::integral T>
+    requires(sizeof(T) <= 8)
   constexpr Number(T value) {  // NOLINT: implicit by design
     if constexpr (std::is_signed_v<T>) {
       negative_ = value < 0;

@@ -179,7 +179,8 @@ Number ValueOf(const ScannedNumber& s) {
   if (highCount > 0) high = DigitsValue(digits, highCount);
   low = DigitsValue(digits + highCount, lowCount);
   // Drop digits from the right until the scale is at most 28 and the value
-  // fits 96 bits; a high part only exists when the scale is above 28.
+  // fits 96 bits. A nonzero high part means 30 or more digits, which never
+  // fit, so the loop also runs until the high part is gone.
   std::uint64_t lastDigit = 0;
   bool rest = sticky;
   bool dropped = sticky;

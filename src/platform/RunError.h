@@ -41,7 +41,7 @@ class RunError : public std::runtime_error {
   [[nodiscard]] std::string description() const { return what(); }
 
  private:
-  ErrorKind kind_;
+  ErrorKind kind_ = ErrorKind::Overflow;
 };
 
 }  // namespace platform

@@ -156,6 +156,8 @@ void AcceptancePath(ui::Form1& form, ScanRun& run);
 [[nodiscard]] double Ln(double x);
 /// a / b; b = 0 raises DivisionByZero.
 [[nodiscard]] double Divide(double a, double b);
+/// a * b; a product beyond the range of a double raises Overflow.
+[[nodiscard]] double Multiply(double a, double b);
 /// a ^ b; 0 to a negative power raises DivisionByZero, a negative base to a
 /// fractional power InvalidArgument, an infinite result Overflow.
 [[nodiscard]] double Power(double a, double b);

@@ -39,6 +39,12 @@ double Divide(double a, double b) {
   return q;
 }
 
+double Multiply(double a, double b) {
+  const double p = a * b;
+  if (!std::isfinite(p)) throw RunError(ErrorKind::Overflow);
+  return p;
+}
+
 double Power(double a, double b) {
   if (a == 0 && b < 0) throw RunError(ErrorKind::DivisionByZero);
   if (a < 0 && b != std::floor(b)) throw RunError(ErrorKind::InvalidArgument);
@@ -140,7 +146,6 @@ Verdict CandidateFilter(ui::Form1& form, ScanRun& run) {
   if (form.ckBase6.checked()) {
     if (n <= 6) return Verdict::Next;  // no residue text, b6 untouched
     const double r6 = factors::ModOf(n, 6);
-    run.residues.clear();
     std::string text;
     AppendGeneral(text, r6);
     if (!run.singleNumber && r6 != 1 && r6 != 5) {
@@ -287,11 +292,11 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
   } catch (const RunError&) {
   }
   try {
-    run.windowLow = std::floor(platform::LeadingValue(run.lowerText) * run.rootValue);
+    run.windowLow = std::floor(Multiply(platform::LeadingValue(run.lowerText), run.rootValue));
   } catch (const RunError&) {
   }
   try {
-    run.windowHigh = std::floor(platform::LeadingValue(run.upperText) * run.rootValue);
+    run.windowHigh = std::floor(Multiply(platform::LeadingValue(run.upperText), run.rootValue));
   } catch (const RunError&) {
   }
   if (run.windowLow == 0) run.windowLow = run.rootValue;

@@ -51,7 +51,9 @@ struct FormRunState {
   std::uint64_t testedCount = 0;  ///< numbers of 2 or more that entered the pipeline; never reset
   std::uint64_t primeCount = 0;   ///< primes counted by the acceptance path outside single-number mode
   std::int32_t pseudoCount = 0;   ///< pseudoprimes reported since the last clear
-  std::string b6;  ///< Base 6 residue text ("1;" or "5;") of the last number that passed the filter
+  /// Base 6 residue text of the last number that passed the filter: "1;" or
+  /// "5;", and in single-number mode any residue ("3;" for 9).
+  std::string b6;
 
   float startTick = 0;  ///< tick count (ms) at the start of the current fresh run
   float lastTick = 0;   ///< elapsed ms at the previous clock tick

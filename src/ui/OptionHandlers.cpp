@@ -22,14 +22,6 @@ using platform::SystemColor;
 
 namespace {
 
-/// Longest end of the range, in characters of the trimmed text, that
-/// certification by trial division accepts.
-constexpr std::size_t kMaxCertifyChars = 12;
-
-bool EndTooLongToCertify(const Form1& form) {
-  return platform::CharCount(platform::TrimBlanks(form.txEnd.text())) > kMaxCertifyChars;
-}
-
 /// Removes spaces at both ends of a range field and writes the result back.
 /// The write raises the field's change event once more (nested); the caret
 /// keeps its place among the characters that stay. Returns the trimmed text.
@@ -62,6 +54,11 @@ constexpr Layout kExpanded{7200, 4250, 5800, 300, 7200, 6900, 6900, true};
 
 }  // namespace
 
+bool TooLongToCertify(std::string_view endText) {
+  constexpr std::size_t kMaxCertifyChars = 12;
+  return platform::CharCount(platform::TrimBlanks(endText)) > kMaxCertifyChars;
+}
+
 void ckBase6_Click(Form1& form) {
   if (form.ckBase6.checked()) {
     form.lsPrimes.setTooltip("Prime numbers with Base 6 and prime base residues");
@@ -80,7 +77,7 @@ void ckCertify_Click(Form1& form) {
     control->setEnabled(on);
   }
   // Unchecking runs this handler again, which disables the six controls.
-  if (EndTooLongToCertify(form)) form.ckCertify.setChecked(false);
+  if (TooLongToCertify(form.txEnd.text())) form.ckCertify.setChecked(false);
 }
 
 void ckMore_Click(Form1& form) {
@@ -158,11 +155,11 @@ void txEnd_Change(Form1& form) {
   } else {
     ClearResults(form);
   }
-  if (platform::CharCount(trimmed) > kMaxCertifyChars) {
+  if (TooLongToCertify(trimmed)) {
     form.ckCertify.setChecked(false);
     form.ckCertify.setForeColor(SystemColor::ApplicationWorkspace);
     // Not set back for shorter ends: the hint stays once it has been given.
-    form.ckCertify.setTooltip("Numbers greater than 12 digits cannot be certified");
+    form.ckCertify.setTooltip(std::string(kCertifyLimitHint));
   } else {
     form.ckCertify.setForeColor(SystemColor::ButtonText);
   }

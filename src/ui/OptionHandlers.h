@@ -1,12 +1,22 @@
 #pragma once
 // Handlers of the option check boxes and the text fields.
 
+#include <string_view>
+
 namespace platform {
 class TextBox;
 }
 
 namespace ui {
 class Form1;
+
+/// The hint ckCertify shows once the end of the range is too long to certify.
+inline constexpr std::string_view kCertifyLimitHint =
+    "Numbers greater than 12 digits cannot be certified";
+/// Whether an end-of-range text is too long for certification by trial
+/// division: more than 12 characters once spaces at both ends are removed
+/// (a sign or any other character counts).
+[[nodiscard]] bool TooLongToCertify(std::string_view endText);
 
 void ckBase6_Click(Form1& form);
 void ckCertify_Click(Form1& form);

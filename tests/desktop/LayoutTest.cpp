@@ -2,7 +2,9 @@
 // place and size, and the two widths of the window.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "WindowFixture.h"
@@ -139,6 +141,26 @@ TEST_F(WindowTest, MoreSwitchesBetweenCollapsedAndExpandedWidths) {
   EXPECT_EQ(window.width(), Px(4530 - 90));
   EXPECT_FALSE(widget("Command2")->isVisible());
   EXPECT_EQ(window.height(), Px(8700));
+}
+
+TEST_F(WindowTest, RangeFieldShowsTwelveDigitsWithoutScrolling) {
+  // A text wider than the field is scrolled to show the caret at its end,
+  // which moves its first digit left: the digit's leftmost dark pixel
+  // then differs from that of a one-digit text.
+  auto* end = widget<QLineEdit>("txEnd");
+  const auto firstInk = [this, end](const std::string& text) {
+    form.txEnd.setText(text);
+    const QImage image = end->grab().toImage();
+    for (int x = 0; x < image.width(); ++x) {
+      for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        if (image.pixelColor(x, y).lightness() < 128) return x;
+      }
+    }
+    return -1;
+  };
+  const int single = firstInk("1");
+  ASSERT_GE(single, 0);
+  EXPECT_EQ(firstInk("100000000000"), single);
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTheFormsOrder) {

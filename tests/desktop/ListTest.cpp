@@ -1,5 +1,7 @@
 // The list widget over its ListBox: selection by mouse and keyboard, Ctrl+A
-// and the row box, the drag data, and the top row followed both ways.
+// and the row box, the drag and clipboard data, and the top row followed
+// both ways.
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -67,13 +69,20 @@ TEST_F(ListTest, MovingTheCurrentRowOfThePseudoprimesShowsItWhole) {
   EXPECT_EQ(form.txSelect.text(), "1105 = 5 * 13 * 17");
 }
 
-TEST_F(ListTest, SelectedRowsDragAsTextOneRowPerLine) {
+TEST_F(ListTest, SelectedRowsDragAndCopyAsTextOneRowPerLine) {
   for (const char* row : {"4", "6", "8", "9"}) form.lsComp.addItem(row);
   form.lsComp.setSelected(1, true);
   form.lsComp.setSelected(3, true);
-  const auto data = view("lsComp")->selectedRowsMime();
+  desktop::ListView* comp = view("lsComp");
+  const auto data = comp->selectedRowsMime();
   EXPECT_TRUE(data->hasFormat("text/plain"));
   EXPECT_EQ(data->text(), "6\n9");
+
+  QApplication::clipboard()->clear();
+  comp->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(comp, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "6\n9");
+  EXPECT_EQ(selectedRows(form.lsComp), (std::vector<int>{1, 3}));  // copying keeps the selection
 }
 
 TEST_F(ListTest, TopRowFollowedBothWays) {

@@ -101,7 +101,7 @@ TEST_F(FactorReportTest, StopLeavesTheCompositeCofactorAsLastRow) {
     std::vector<double> factors;
   };
   const Case cases[] = {
-      // The primality test of 1009 * 1013 is cut short after divisor 6.
+      // The primality test of 1009 * 1013 is cut short after divisor 7.
       {"stop in a primality test", 2 * 1009 * 1013, 10, {2, 1009 * 1013}},
       // The divisor scan for 1009 gives up at the stop as well, so the whole
       // number, not yet divided, is the last row.

@@ -7,75 +7,18 @@
 // command); rows printed before an error stay printed. A case that has not
 // ended after 30 seconds is killed and fails.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "headless/RunScan.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  bool timedOut = false;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Result Scan(const std::vector<std::string>& args) {
-  char outPath[] = "/tmp/corvanic-bad-outXXXXXX";
-  char errPath[] = "/tmp/corvanic-bad-errXXXXXX";
-  const int outFd = mkstemp(outPath);
-  const int errFd = mkstemp(errPath);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Result result;
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(child, &wstatus, WNOHANG) != child) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &wstatus, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  close(outFd);
-  close(errFd);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
-  unlink(outPath);
-  unlink(errPath);
-  return result;
-}
+using headlesstest::RunScan;
+using Result = headlesstest::ScanResult;
 
 const std::string k27 = "999999999999999999999999999";
 const std::string k28 = "1000000000000000000000000000";
@@ -168,7 +111,7 @@ const std::vector<Case> kOptionCases = {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = Scan(c.args);
+    const Result r = RunScan(c.args);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, c.status) << r.err.substr(0, 300);
     const std::string first = r.out.substr(0, r.out.find('\n'));
@@ -194,7 +137,7 @@ TEST(BadInput, OptionArguments) { RunCases(kOptionCases); }
 // A text that begins with the character the option reader uses to mark
 // negative numbers must still read as the user typed it, as in the window.
 TEST(BadInput, ControlCharacterBeforeANumber) {
-  const Result r = Scan({"\x01" "97"});
+  const Result r = RunScan({"\x01" "97"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, Mismatch("\x01" "97"));
 }

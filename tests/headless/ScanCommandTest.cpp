@@ -1,74 +1,19 @@
 // The `scan` command end to end: the built program is run with arguments and
 // its output, messages and exit status are compared with known results.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "headless/RunScan.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;  ///< exit status
-  std::string out;  ///< stdout
-  std::string err;  ///< stderr
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// Runs the program with "scan" and the arguments; with interruptAfter set,
-/// sends Ctrl+C (SIGINT) that long after the start.
-Outcome RunScan(const std::vector<std::string>& args,
-                std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
-  char outPath[] = "/tmp/corvanic-scan-outXXXXXX";
-  char errPath[] = "/tmp/corvanic-scan-errXXXXXX";
-  const int outFd = mkstemp(outPath);
-  const int errFd = mkstemp(errPath);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    std::vector<char*> argv;
-    std::string program = CORVANIC_PROGRAM, scan = "scan";
-    argv.push_back(program.data());
-    argv.push_back(scan.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  if (interruptAfter.count() > 0) {
-    std::this_thread::sleep_for(interruptAfter);
-    kill(child, SIGINT);
-  }
-  int wstatus = 0;
-  waitpid(child, &wstatus, 0);
-  close(outFd);
-  close(errFd);
-  Outcome outcome;
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  outcome.out = ReadFile(outPath);
-  outcome.err = ReadFile(errPath);
-  unlink(outPath);
-  unlink(errPath);
-  return outcome;
-}
+using headlesstest::RunScan;
+using Outcome = headlesstest::ScanResult;
 
 TEST(ScanCommand, OneToThirtyWithDefaults) {
   const Outcome run = RunScan({"1", "30"});

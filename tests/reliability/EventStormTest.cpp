@@ -65,14 +65,14 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
 /// The number a row starts with (the text before its first blank).
 std::string RowNumber(const std::string& row) { return row.substr(0, row.find(' ')); }
 
-/// What one result list received, followed through its observer so rows
-/// that the cap removes still count.
 /// What the storm went through, for its summary line.
 struct StormFigures {
   std::uint64_t actions = 0, runs = 0, sessions = 0, yields = 0, filed = 0, stops = 0,
                 errors = 0, reports = 0, certified = 0, ended = 0;
 };
 
+/// What one result list received, followed through its observer so rows
+/// that the cap removes still count.
 struct ListTrack {
   std::vector<std::string> callRows;  ///< rows appended during the current action
   std::uint64_t sinceClear = 0;       ///< rows appended since the list was last emptied

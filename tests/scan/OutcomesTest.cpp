@@ -15,12 +15,13 @@ class OutcomesTest : public ScanFixture {
  protected:
   /// Root sampling with the window 1 - 1 rejects every number above 23
   /// (n mod 1 = 0), primes included.
-  void RejectEverything() {
-    form.ckLog.setChecked(false);
-    form.ckCube.setChecked(true);
-    form.txExp.setText("100");
-    form.txCubeRoot.setText("1-1");
+  static void RejectEverything(ui::Form1& f) {
+    f.ckLog.setChecked(false);
+    f.ckCube.setChecked(true);
+    f.txExp.setText("100");
+    f.txCubeRoot.setText("1-1");
   }
+  void RejectEverything() { RejectEverything(form); }
 };
 
 TEST_F(OutcomesTest, CertificationFindsIgnoredPrimes) {
@@ -80,10 +81,7 @@ TEST_F(OutcomesTest, InterruptedCertification) {
     ui::Form1 f(fake);
     f.Load();
     if (c.rejectEverything) {
-      f.ckLog.setChecked(false);
-      f.ckCube.setChecked(true);
-      f.txExp.setText("100");
-      f.txCubeRoot.setText("1-1");
+      RejectEverything(f);
     } else {
       f.ckLog.setChecked(false);
     }

@@ -39,14 +39,16 @@ class RunControlTest : public ScanFixture {
     EXPECT_FALSE(form.Timer1.timerEnabled());
     EXPECT_EQ(form.Command2.caption(), "&Clear");
   }
-  std::vector<std::string> Filed() {
-    std::vector<std::string> all = Numbers(form.lsPrimes);
-    for (const std::string& n : Numbers(form.lsComp)) all.push_back(n);
+  /// The numbers filed in lsPrimes and lsComp, in increasing order.
+  static std::vector<std::string> Filed(const ui::Form1& f) {
+    std::vector<std::string> all = Numbers(f.lsPrimes);
+    for (const std::string& n : Numbers(f.lsComp)) all.push_back(n);
     std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
       return std::stod(a) < std::stod(b);
     });
     return all;
   }
+  std::vector<std::string> Filed() const { return Filed(form); }
 };
 
 TEST_F(RunControlTest, RangeFromTheTwoFields) {
@@ -76,11 +78,7 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
     f.txEnd.setText(c.end);
     f.lbPrimeCnt.setCaption("untouched");
     f.Command1.click();
-    std::vector<std::string> filed = Numbers(f.lsPrimes);
-    for (const std::string& n : Numbers(f.lsComp)) filed.push_back(n);
-    std::sort(filed.begin(), filed.end(),
-              [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); });
-    EXPECT_EQ(filed, c.filed);
+    EXPECT_EQ(Filed(f), c.filed);
     EXPECT_EQ(f.lbPrimeCnt.caption() == "Prime" || f.lbPrimeCnt.caption() == "Composite",
               c.single);
     EXPECT_EQ(f.txStart.text(), platform::TrimBlanks(c.start));

@@ -76,6 +76,15 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
          f.txCubeRoot.setText("-1.25");
        },
        true, nullptr, "", "100 - 125", 0},
+      // 1e307 times the root 100 is beyond a double: both ends keep their
+      // value (0 at the first number), so the window is the root alone.
+      {"window beyond the range of a double", "1000003",
+       [](ui::Form1& f) {
+         f.ckLog.setChecked(false);
+         f.ckCube.setChecked(true);
+         f.txCubeRoot.setText("1e307-1e307");
+       },
+       true, "1000003   :   1;   3", "", "100 - 100", 0},
       {"All with one base tests none", "341",
        [](ui::Form1& f) {
          All(f);
