@@ -1,6 +1,7 @@
 #include "desktop/Fields.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace desktop {
 
@@ -30,6 +31,14 @@ void AreaField::mouseReleaseEvent(QMouseEvent* event) {
 void DropDownList::showPopup() {
   if (onDropDown) onDropDown();
   QComboBox::showPopup();
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event) {
+  if (hasFocus()) {
+    QComboBox::wheelEvent(event);
+  } else {
+    event->ignore();
+  }
 }
 
 }  // namespace desktop

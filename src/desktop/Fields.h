@@ -43,6 +43,12 @@ class DropDownList : public QComboBox {
   std::function<void()> onDropDown;
 
   void showPopup() override;
+
+ protected:
+  /// The wheel chooses an item only while the list has the focus: turning
+  /// the wheel over it on the way elsewhere must not choose a mode (and so
+  /// resume a paused run).
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace desktop

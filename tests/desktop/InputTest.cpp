@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "WindowFixture.h"
 
@@ -122,6 +123,15 @@ TEST_F(WindowTest, ModeListReportsItsOpeningAndTheChosenItem) {
   modes->showPopup();
   modes->hidePopup();
   EXPECT_EQ(openings, 1);
+  // The wheel over the list chooses nothing while another control has the
+  // focus (it would resume a paused run).
+  widget("txStart")->setFocus(Qt::OtherFocusReason);
+  const QPointF centre(modes->width() / 2.0, modes->height() / 2.0);
+  QWheelEvent wheel(centre, modes->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(modes, &wheel);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(modes->currentIndex(), 0);
   modes->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(modes, Qt::Key_Down);
   EXPECT_EQ(chosen, std::vector<int>{1});
