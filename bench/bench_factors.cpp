@@ -14,25 +14,13 @@
 #include "platform/Controls.h"
 #include "platform/Number.h"
 #include "platform/Platform.h"
+#include "support/QuietPlatform.h"
 
 namespace {
 
 using platform::Number;
 
-class QuietPlatform : public platform::Platform {
- public:
-  void yield() override { benchmark::ClobberMemory(); }
-  void repaintNow() override {}
-  void messageBox(const std::string&, const std::string&, platform::MessageIcon) override {}
-  void endProgram() override {}
-  std::int32_t tickCount() override { return 0; }
-  int textWidth(const std::string&) override { return 0; }
-  int scrollBarWidth() override { return 17; }
-  const platform::NumberFormat& numberFormat() const override { return format_; }
-
- private:
-  platform::NumberFormat format_;
-};
+using testsupport::QuietPlatform;
 
 // Divisors as the scan passes them: residues by 6, sampling moduli, trial
 // divisors. Cycled so the division cannot be hoisted out of the loop.

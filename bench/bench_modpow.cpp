@@ -17,26 +17,14 @@
 #include "bignum/Module2.h"
 #include "platform/Number.h"
 #include "platform/Platform.h"
+#include "support/QuietPlatform.h"
 
 namespace {
 
 using platform::Number;
 using u128 = unsigned __int128;
 
-class QuietPlatform : public platform::Platform {
- public:
-  void yield() override {}
-  void repaintNow() override {}
-  void messageBox(const std::string&, const std::string&, platform::MessageIcon) override {}
-  void endProgram() override {}
-  std::int32_t tickCount() override { return 0; }
-  int textWidth(const std::string& text) override { return static_cast<int>(text.size()); }
-  int scrollBarWidth() override { return 17; }
-  const platform::NumberFormat& numberFormat() const override { return format_; }
-
- private:
-  platform::NumberFormat format_;
-};
+using testsupport::QuietPlatform;
 
 constexpr std::size_t kSample = 256;
 

@@ -18,23 +18,11 @@
 #include "bignum/Module1.h"
 #include "platform/Platform.h"
 #include "platform/RunError.h"
+#include "support/QuietPlatform.h"
 
 namespace {
 
-class QuietPlatform : public platform::Platform {
- public:
-  void yield() override {}
-  void repaintNow() override {}
-  void messageBox(const std::string&, const std::string&, platform::MessageIcon) override {}
-  void endProgram() override {}
-  std::int32_t tickCount() override { return 0; }
-  int textWidth(const std::string& text) override { return static_cast<int>(text.size()); }
-  int scrollBarWidth() override { return 17; }
-  const platform::NumberFormat& numberFormat() const override { return format_; }
-
- private:
-  platform::NumberFormat format_;
-};
+using testsupport::QuietPlatform;
 
 std::string_view Significant(std::string_view s) {
   const auto first = s.find_first_not_of('0');
