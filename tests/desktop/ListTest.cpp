@@ -105,7 +105,7 @@ TEST_F(ListTest, TopRowFollowedBothWays) {
   EXPECT_EQ(comp->horizontalScrollBar()->maximum(), 40);
 }
 
-TEST(QtPlatformTextWidth, WidestLineInTheWindowsFont) {
+TEST(QtPlatformTextWidth, WidestLineInTheWindowFont) {
   desktoptest::RecordingPlatform platform;
   QWidget window;
   window.setFont(desktop::MainWindow::RegularFont());
