@@ -61,6 +61,17 @@ void HighlightNewest(platform::ListBox& list) {
   list.setSelected(count - 1, true);
 }
 
+/// The newest row of lsMissed or lsResistant stays highlighted and shows at
+/// once; its count goes into the list's two labels (" 3" and "Ignored: 3").
+void ShowCertifiedRow(ui::Form1& form, platform::ListBox& list, double count,
+                      platform::Label& countLabel, platform::Label& status, const char* title) {
+  HighlightNewest(list);
+  form.platform().repaintNow();
+  const std::string text = platform::FormatWithSignBlank(count);
+  countLabel.setCaption(text);
+  status.setCaption(title + text);
+}
+
 /// Trial division of curN. A true that a stop request cut short is no
 /// proof; *conclusive says whether every divisor was tried.
 bool Certify(ui::Form1& form, bool& conclusive) {
@@ -112,11 +123,7 @@ void RejectionPath(ui::Form1& form, ScanRun& run) {
   platform::ListBox& missed = form.lsMissed;
   missed.addItem(NumberText(form, run));
   run.ignoredCount += 1;
-  HighlightNewest(missed);
-  form.platform().repaintNow();
-  const std::string count = platform::FormatWithSignBlank(run.ignoredCount);
-  form.lbMissedCnt.setCaption(count);
-  form.stMissed.setCaption("Ignored:" + count);
+  ShowCertifiedRow(form, missed, run.ignoredCount, form.lbMissedCnt, form.stMissed, "Ignored:");
   // This list is trimmed after its row is added, unlike the others.
   MakeRoom(missed);
   CompositeEntry(form, run);
@@ -136,11 +143,8 @@ void AcceptancePath(ui::Form1& form, ScanRun& run) {
       MakeRoom(resistant);
       resistant.addItem(ResultRow(form, run));
       run.resistantCount += 1;
-      HighlightNewest(resistant);
-      form.platform().repaintNow();
-      const std::string count = platform::FormatWithSignBlank(run.resistantCount);
-      form.lbResistCnt.setCaption(count);
-      form.stResistant.setCaption("Resistant:" + count);
+      ShowCertifiedRow(form, resistant, run.resistantCount, form.lbResistCnt, form.stResistant,
+                       "Resistant:");
       // The rejection path certifies the number once more and files it.
       RejectionPath(form, run);
       return;
