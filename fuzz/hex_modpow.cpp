@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/RunError.h"
 #include "support/QuietPlatform.h"
+#include "support/BytePath.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ bool Less(std::string_view a, std::string_view b) {
   return false;
 }
 
-std::string ByteLoop(std::string_view b, std::string_view e, std::string_view m,
-                     platform::Platform& platform) {
-  auto bb = *bignum::HexToBytes(b);
-  auto eb = *bignum::HexToBytes(e);
-  auto mb = *bignum::HexToBytes(m);
-  const int L = static_cast<int>(std::max({bb.size(), eb.size(), mb.size()}));
-  bignum::FitBytes(bb, L);
-  bignum::FitBytes(eb, L);
-  bignum::FitBytes(mb, L);
-  const auto text = bignum::BytesToHex(bignum::ModPowBytes(bb, eb, mb, L, platform));
-  const auto first = text.find_first_not_of('0');
-  return first == std::string::npos ? "0" : text.substr(first);
-}
 
 }  // namespace
 
@@ -89,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool inDomain = Less("1", modulus) && Less(base, modulus);
   if (inDomain && !Less(result, modulus)) std::abort();
   if (inDomain && Significant(modulus).size() <= 32 &&
-      result != ByteLoop(base, exponent, modulus, platform)) {
+      result != testsupport::BytePath(base, exponent, modulus, platform)) {
     std::abort();
   }
   return 0;

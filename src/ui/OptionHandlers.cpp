@@ -99,29 +99,27 @@ void ckFermat_Click(Form1& form) {
   form.lbBases.setEnabled(on);
 }
 
-// "Pseudoprimes" stays enabled while at least one detection method is on.
+namespace {
+
+/// One detection method's fields follow its check box; the heading
+/// "Pseudoprimes" stays enabled while at least one of the two methods is on.
+void FollowDetectionMethod(Form1& form, bool on, platform::TextBox& first,
+                           platform::TextBox& second, bool otherOn) {
+  first.setEnabled(on);
+  second.setEnabled(on);
+  if (on || !otherOn) form.lbPseudo.setEnabled(on);
+}
+
+}  // namespace
+
 void ckLog_Click(Form1& form) {
-  if (form.ckLog.checked()) {
-    form.txLogB.setEnabled(true);
-    form.txLogx.setEnabled(true);
-    form.lbPseudo.setEnabled(true);
-  } else {
-    form.txLogB.setEnabled(false);
-    form.txLogx.setEnabled(false);
-    if (!form.ckCube.checked()) form.lbPseudo.setEnabled(false);
-  }
+  FollowDetectionMethod(form, form.ckLog.checked(), form.txLogB, form.txLogx,
+                        form.ckCube.checked());
 }
 
 void ckCube_Click(Form1& form) {
-  if (form.ckCube.checked()) {
-    form.txCubeRoot.setEnabled(true);
-    form.txExp.setEnabled(true);
-    form.lbPseudo.setEnabled(true);
-  } else {
-    form.txCubeRoot.setEnabled(false);
-    form.txExp.setEnabled(false);
-    if (!form.ckLog.checked()) form.lbPseudo.setEnabled(false);
-  }
+  FollowDetectionMethod(form, form.ckCube.checked(), form.txCubeRoot, form.txExp,
+                        form.ckLog.checked());
 }
 
 // The same test the LogB sampling applies: a number is a logarithm base, any

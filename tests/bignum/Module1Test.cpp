@@ -11,6 +11,7 @@
 
 #include "platform/RunError.h"
 #include "support/FakePlatform.h"
+#include "support/BytePath.h"
 
 namespace {
 
@@ -44,20 +45,7 @@ u64 PowMod(u64 b, u64 e, u64 m) {
   return static_cast<u64>(r);
 }
 
-/// The byte loop alone, as ModPowHex would run it without a word path.
-std::string BytePath(const std::string& b, const std::string& e, const std::string& m,
-                     platform::Platform& platform) {
-  auto bb = *bignum::HexToBytes(b);
-  auto eb = *bignum::HexToBytes(e);
-  auto mb = *bignum::HexToBytes(m);
-  const int L = static_cast<int>(std::max({bb.size(), eb.size(), mb.size()}));
-  bignum::FitBytes(bb, L);
-  bignum::FitBytes(eb, L);
-  bignum::FitBytes(mb, L);
-  auto text = bignum::BytesToHex(bignum::ModPowBytes(bb, eb, mb, L, platform));
-  const auto first = text.find_first_not_of('0');
-  return first == std::string::npos ? "0" : text.substr(first);
-}
+using testsupport::BytePath;
 
 /// A random value of exactly `bits` bits (bits <= 128).
 u128 RandomBits(std::mt19937_64& rng, int bits) {
