@@ -30,6 +30,8 @@ void HeadlessPlatform::CatchInterrupt() {
 
 void HeadlessPlatform::ReleaseInterrupt() { std::signal(SIGINT, SIG_DFL); }
 
+bool HeadlessPlatform::InterruptRequested() { return interruptRequested != 0; }
+
 void HeadlessPlatform::yield() {
   if (interruptRequested != 0 && !pauseSent_ && form_ != nullptr) {
     pauseSent_ = true;

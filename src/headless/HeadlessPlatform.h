@@ -29,6 +29,8 @@ class HeadlessPlatform final : public platform::Platform {
   static void CatchInterrupt();
   /// Puts back the default Ctrl+C handling.
   static void ReleaseInterrupt();
+  /// True once Ctrl+C has come since CatchInterrupt (for hosts that poll).
+  [[nodiscard]] static bool InterruptRequested();
 
   // --- Platform
   void yield() override;

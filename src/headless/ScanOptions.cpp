@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <utility>
+
 namespace headless {
 
 namespace {
@@ -25,6 +28,20 @@ std::string Unmark(const QString& text) {
 }
 
 enum class Kind { Flag, Value };
+
+constexpr std::uint64_t kMaxJobs = 1024;
+constexpr std::uint64_t kMaxParts = 1000000;
+
+/// A whole number of plain digits, at most 9 of them.
+std::optional<std::uint64_t> ParseWhole(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
 
 struct OptionRow {
   const char* name;
@@ -47,6 +64,12 @@ constexpr OptionRow kOptionTable[] = {
     {"exp", Kind::Value, "TEXT", "Root exponent (default 3)."},
     {"window", Kind::Value, "TEXT", "Root window, two values with a hyphen (default .75-1.25)."},
     {"quiet", Kind::Flag, "", "Print no rows, only the summary."},
+    {"jobs", Kind::Value, "N|all", "Workers scanning in parallel (default all: one per core)."},
+    {"part", Kind::Value, "K/N", "Scan only the K-th of N nearly equal parts of the range."},
+    {"from", Kind::Value, "NUMBER", "Begin at this number of the range (a resume point)."},
+    {"output", Kind::Value, "FILE", "Write the rows to FILE instead of stdout."},
+    {"checkpoint", Kind::Value, "CKPT", "Keep a checkpoint in CKPT; run again to continue."},
+    {"summary", Kind::Value, "FILE", "Write counts, time and exit reason as JSON to FILE."},
     {"help", Kind::Flag, "", "Show this help."},
     {"version", Kind::Flag, "", "Show the version."},
 };
@@ -111,6 +134,48 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args
   value("logx", options.logx);
   value("exp", options.exp);
   value("window", options.window);
+  value("from", options.from);
+
+  if (parser.isSet(QStringLiteral("jobs"))) {
+    const std::string typed = Unmark(parser.value(QStringLiteral("jobs")));
+    if (typed == "all") {
+      options.jobs = 0;
+    } else {
+      const auto jobs = ParseWhole(typed);
+      if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
+        return "Invalid --jobs '" + typed + "' (use a whole number from 1 to " +
+               std::to_string(kMaxJobs) + ", or all).";
+      }
+      options.jobs = static_cast<int>(*jobs);
+    }
+  }
+  if (parser.isSet(QStringLiteral("part"))) {
+    const std::string typed = Unmark(parser.value(QStringLiteral("part")));
+    const std::size_t slash = typed.find('/');
+    const auto k = slash == std::string::npos ? std::nullopt : ParseWhole(typed.substr(0, slash));
+    const auto n = slash == std::string::npos ? std::nullopt : ParseWhole(typed.substr(slash + 1));
+    if (!k || !n || *n < 1 || *n > kMaxParts || *k < 1 || *k > *n) {
+      return "Invalid --part '" + typed + "' (use K/N with 1 <= K <= N <= " +
+             std::to_string(kMaxParts) + ").";
+    }
+    options.partK = static_cast<unsigned>(*k);
+    options.partN = static_cast<unsigned>(*n);
+  }
+  auto path = [&](const char* name, std::string& field) -> std::optional<std::string> {
+    if (!parser.isSet(QString::fromUtf8(name))) return std::nullopt;
+    field = Unmark(parser.value(QString::fromUtf8(name)));
+    if (field.empty()) return std::string("Missing file name for --") + name + ".";
+    return std::nullopt;
+  };
+  for (auto [name, field] : {std::pair<const char*, std::string*>{"output", &options.output},
+                             {"checkpoint", &options.checkpoint},
+                             {"summary", &options.summary}}) {
+    if (auto problem = path(name, *field)) return problem;
+  }
+  if (!options.checkpoint.empty() && options.output.empty()) {
+    return std::string("--checkpoint needs --output=FILE: the checkpoint records how much of it "
+                       "holds finished rows.");
+  }
 
   const QStringList positions = parser.positionalArguments();
   if (positions.isEmpty()) return std::string("Missing START.");
@@ -138,6 +203,12 @@ std::string ScanUsage(const std::string& program) {
     text += spelling + row.help + "\n";
   }
   text +=
+      "\nWith --jobs above 1 the range is cut into chunks that the workers scan at\n"
+      "once; the rows are written in the order of the numbers, the same bytes as\n"
+      "one worker. The outputs of --part=1/N .. --part=N/N, joined in order, are\n"
+      "the output of the whole range. With --output and --checkpoint, a run that\n"
+      "is killed continues where its checkpoint stands when started again with\n"
+      "the same command.\n"
       "\nExit status: 0 done, 1 the run ended with an error, 2 bad arguments,\n"
       "130 interrupted.\n";
   return text;
@@ -160,6 +231,14 @@ std::vector<std::string> OptionArguments(const ScanOptions& options) {
   if (options.exp) words.push_back("--exp=" + *options.exp);
   if (options.window) words.push_back("--window=" + *options.window);
   if (options.quiet) words.emplace_back("--quiet");
+  if (options.from) words.push_back("--from=" + *options.from);
+  if (options.jobs != 0) words.push_back("--jobs=" + std::to_string(options.jobs));
+  if (options.partN != 0) {
+    words.push_back("--part=" + std::to_string(options.partK) + "/" + std::to_string(options.partN));
+  }
+  if (!options.output.empty()) words.push_back("--output=" + options.output);
+  if (!options.checkpoint.empty()) words.push_back("--checkpoint=" + options.checkpoint);
+  if (!options.summary.empty()) words.push_back("--summary=" + options.summary);
   return words;
 }
 

@@ -32,6 +32,15 @@ struct ScanOptions {
   std::optional<std::string> logx;     ///< txLogx
   std::optional<std::string> exp;      ///< txExp
   std::optional<std::string> window;   ///< txCubeRoot
+
+  // How the scan runs and where its results go; these change no row.
+  int jobs = 0;                ///< workers; 0 for one per core
+  unsigned partK = 0;          ///< --part=K/N: scan the K-th (1-based) of N parts; 0 for all
+  unsigned partN = 0;
+  std::optional<std::string> from;  ///< resume point: scan from this number of the range on
+  std::string output;          ///< rows to this file instead of stdout
+  std::string checkpoint;      ///< checkpoint file (needs output)
+  std::string summary;         ///< JSON summary to this file
 };
 
 /// Reads the arguments after "scan". Returns the problem, quoting what was

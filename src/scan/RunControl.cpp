@@ -120,8 +120,9 @@ void Pop(ui::Form1& form) {
     if (!ReadRange(form)) return;
     InitialState(form);
     run.singleNumber = s.endN == s.startN;
-    const Number end = s.endN;
-    for (s.curN = s.startN; s.curN <= end; s.curN = s.curN + 1) {
+    const Number first = s.scanFrom && *s.scanFrom > s.startN ? *s.scanFrom : s.startN;
+    const Number end = s.scanTo && *s.scanTo < s.endN ? *s.scanTo : s.endN;
+    for (s.curN = first; s.curN <= end; s.curN = s.curN + 1) {
       try {
         OneNumber(form, run);
       } catch (const NumberAbandoned&) {

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ struct FormRunState {
   std::int32_t widthPrimes = 0;  ///< widest measured row of lsPrimes, pixels, scroll bar included
   std::int32_t widthComp = 0;    ///< the same for lsComp
   std::int32_t widthPseudo = 0;  ///< the same for lsPseudo
+
+  /// A stretch of the range for the headless host (its chunks, parts and
+  /// resume points): when set, the loop starts at scanFrom if that is past
+  /// startN and stops after scanTo if that is before endN. Single-number
+  /// mode still follows startN and endN, so every number is judged as in
+  /// the run over the whole range. The window never sets them.
+  std::optional<platform::Number> scanFrom;
+  std::optional<platform::Number> scanTo;
 };
 
 class Form1 : public platform::Form {

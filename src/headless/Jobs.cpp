@@ -1,0 +1,378 @@
+// The parallel scan. The thread that calls RunJobs writes; the workers take
+// chunks in order of their numbers, scan each on a fresh window and publish
+// its rows a few numbers at a time. Only the chunk being written (the head)
+// has its rows taken, so the output is in number order; a chunk ahead of it
+// keeps its rows until it becomes the head.
+//
+// Rows are published at number boundaries only: a number's rows are all
+// published together, so the head's published rows always end at a number,
+// and an interrupt can resume at the first number whose rows were not
+// written. A worker that is told to stop throws out of its window's yield;
+// the rows it has not published are dropped with the window.
+
+#include "headless/Jobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "headless/HeadlessPlatform.h"
+#include "headless/Stretch.h"
+#include "platform/Platform.h"
+#include "ui/Form1.h"
+
+namespace headless {
+
+using platform::Number;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
+/// A worker publishes its rows once this many bytes are ready, or once
+/// kPublishEvery has passed, at the next number boundary.
+constexpr std::size_t kPublishBytes = 32 * 1024;
+constexpr auto kPublishEvery = std::chrono::milliseconds(20);
+/// The writer looks at the head at least this often (and asks keepGoing).
+constexpr auto kWriterWake = std::chrono::milliseconds(20);
+
+/// Thrown from a worker's yield when its chunk is no longer wanted.
+struct WorkerStopped {};
+
+/// One chunk of the stretch; the worker and the writer share it under the
+/// engine's mutex.
+struct Chunk {
+  Number first;
+  Number last;
+  std::string published;     ///< rows published and not yet written
+  Number publishedNext;      ///< rows of every number below this are published
+  RowCounts publishedCounts;  ///< counts of every row published so far
+  bool finished = false;
+  bool failed = false;       ///< a run error ended the chunk
+  std::string message;       ///< failed: the error; otherwise an error left in the status box
+  std::vector<std::string> notes;  ///< message boxes, shown when the chunk is written
+  std::int32_t pseudoReports = 0;  ///< finished: pseudoprimes counted in the chunk
+};
+
+struct Engine {
+  const JobsPlan& plan;
+  std::vector<Chunk> chunks;
+  std::mutex mutex;
+  std::condition_variable changed;  ///< a chunk published, finished, or the head moved
+  std::size_t next = 0;             ///< next chunk to hand out
+  std::size_t head = 0;             ///< chunk being written
+  std::size_t window = 0;           ///< chunks handed out ahead of the head, at most
+  std::int32_t pseudoWritten = 0;   ///< pseudoCount after the chunks before the head (exact)
+  std::uint64_t numbersAheadBound = 0;  ///< numbers in chunks handed out past the head, at most
+  std::atomic<std::size_t> stopFrom{kNoStop};  ///< chunks from this index on stop at once
+
+  explicit Engine(const JobsPlan& p) : plan(p) {}
+  void work();
+  void scanChunk(std::size_t index, std::int32_t pseudoBefore);
+};
+
+/// The platform of one worker: no clock, no drawing; its yield stops the
+/// worker when its chunk is no longer wanted.
+class WorkerPlatform final : public platform::Platform {
+ public:
+  WorkerPlatform(std::atomic<std::size_t>& stopFrom, std::size_t index,
+                 std::vector<std::string>& notes)
+      : stopFrom_(stopFrom), index_(index), notes_(notes) {}
+
+  void yield() override {
+    if (index_ >= stopFrom_.load(std::memory_order_relaxed)) throw WorkerStopped{};
+  }
+  void repaintNow() override {}
+  void messageBox(const std::string& text, const std::string& caption,
+                  platform::MessageIcon) override {
+    notes_.push_back(caption + ": " + text + "\n");
+  }
+  void endProgram() override {}
+  std::int32_t tickCount() override { return platform::SystemTickCount(); }
+  int textWidth(const std::string& text) override { return measure_.textWidth(text); }
+  int scrollBarWidth() override { return measure_.scrollBarWidth(); }
+  const platform::NumberFormat& numberFormat() const override { return measure_.numberFormat(); }
+
+ private:
+  std::atomic<std::size_t>& stopFrom_;
+  std::size_t index_;
+  std::vector<std::string>& notes_;
+  HeadlessPlatform measure_;  ///< measures and formats as the one-run host does
+};
+
+/// The message of an error the run left in the status box, if any.
+std::optional<std::string> StatusError(const ui::Form1& form) {
+  static constexpr std::string_view kPrefix = "Error:\r\n";
+  const std::string& text = form.txErr.text();
+  if (text.starts_with(kPrefix)) return text.substr(kPrefix.size());
+  return std::nullopt;
+}
+
+void Engine::work() {
+  while (true) {
+    std::size_t index;
+    std::int32_t pseudoBefore = 0;
+    {
+      std::unique_lock lock(mutex);
+      // A chunk is handed out once it is close enough to the head, and, if
+      // its numbers could bring pseudoCount to its limit, only when it is
+      // the head, with the exact count before it.
+      changed.wait(lock, [&] {
+        if (stopFrom.load() != kNoStop || next >= chunks.size()) return true;
+        if (next >= head + window) return false;
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(CountNumbers(chunks[next].first, chunks[next].last));
+        const std::uint64_t bound = static_cast<std::uint64_t>(pseudoWritten) +
+                                    numbersAheadBound + size;
+        return bound <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+               next == head;
+      });
+      if (stopFrom.load() != kNoStop || next >= chunks.size()) return;
+      index = next++;
+      const std::uint64_t size =
+          static_cast<std::uint64_t>(CountNumbers(chunks[index].first, chunks[index].last));
+      if (index == head) {
+        pseudoBefore = pseudoWritten;
+      }
+      numbersAheadBound += size;
+    }
+    try {
+      scanChunk(index, pseudoBefore);
+    } catch (const WorkerStopped&) {
+      // The chunk is no longer wanted; its unpublished rows go with the window.
+    }
+  }
+}
+
+void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
+  Chunk& chunk = chunks[index];
+  std::vector<std::string> notes;
+  WorkerPlatform host(stopFrom, index, notes);
+  ui::Form1 form(host);
+  form.Load();
+  plan.prepare(form);
+  form.state.scanFrom = plan.replayFrom ? *plan.replayFrom : chunk.first;
+  form.state.scanTo = chunk.last;
+  form.state.pseudoCount = pseudoBefore;
+
+  // Rows wait here until a number boundary lets them be published: the
+  // rows before `ready` are those of the numbers below `readyNext`.
+  std::string local;
+  std::size_t ready = 0;
+  Number readyNext = chunk.first;
+  RowCounts counts, readyCounts;
+  Number rowN = chunk.first;
+  bool haveRowN = false;
+  Clock::time_point lastPublish = Clock::now();
+  std::uint32_t boundaries = 0;
+  std::uint64_t testedBefore = form.state.testedCount;
+  bool replaying = plan.replayFrom.has_value();
+
+  auto publish = [&](std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
+    std::unique_lock lock(mutex);
+    // A chunk ahead of the head holds a bounded amount of rows.
+    changed.wait(lock, [&] {
+      return index == head || chunk.published.size() < kChunkBufferBytes ||
+             stopFrom.load() <= index;
+    });
+    if (stopFrom.load() <= index) throw WorkerStopped{};
+    chunk.published.append(local, 0, bytes);
+    chunk.publishedNext = nextN;
+    chunk.publishedCounts = upTo;
+    lock.unlock();
+    changed.notify_all();
+    local.erase(0, bytes);
+    ready -= bytes;
+    lastPublish = Clock::now();
+  };
+
+  // A row of a number other than the previous row's starts a new number:
+  // every row before it belongs to finished numbers.
+  auto onRow = [&](std::size_t list, const std::string& text) {
+    const Number& n = form.state.curN;
+    if (replaying) {
+      if (n < chunk.first) return;  // a number before the stretch: no row
+      replaying = false;
+      testedBefore = form.state.testedCount - (n >= Number(2) ? 1 : 0);
+    }
+    if (!haveRowN || n != rowN) {
+      haveRowN = true;
+      rowN = n;
+      ready = local.size();
+      readyNext = n;
+      readyCounts = counts;
+      // n itself is already counted when it is 2 or more.
+      readyCounts.tested = form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
+      if (ready >= kPublishBytes ||
+          ((++boundaries & 15) == 0 && Clock::now() - lastPublish >= kPublishEvery)) {
+        publish(ready, readyNext, readyCounts);
+      }
+    }
+    if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
+    if (!plan.quiet) {
+      local.append(list < kListNames.size() ? kListNames[list] : "verdict");
+      local.push_back('\t');
+      local.append(text);
+      local.push_back('\n');
+    }
+  };
+
+  platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,
+                                &form.lsPseudo};
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    platform::ListBox* list = lists[i];
+    list->observer = [&onRow, list, i](platform::Change change) {
+      if (change == platform::Change::RowAppended) onRow(i, list->list(list->listCount() - 1));
+    };
+  }
+  form.lbPrimeCnt.observer = [&](platform::Change change) {
+    if (change != platform::Change::Caption) return;
+    const std::string& caption = form.lbPrimeCnt.caption();
+    if (caption == "Prime" || caption == "Composite") onRow(kListNames.size(), caption);
+  };
+
+  form.Command1.click();
+  counts.tested = replaying ? 0 : form.state.testedCount - testedBefore;
+
+  const std::optional<std::string> status = StatusError(form);
+  const bool failed = status && form.state.curN <= chunk.last;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] {
+      return index == head || chunk.published.size() < kChunkBufferBytes ||
+             stopFrom.load() <= index;
+    });
+    if (stopFrom.load() <= index) return;
+    chunk.published.append(local);
+    chunk.publishedNext = failed ? form.state.curN : chunk.last + 1;
+    chunk.publishedCounts = counts;
+    chunk.failed = failed;
+    if (status) chunk.message = *status;
+    chunk.notes = std::move(notes);
+    chunk.pseudoReports = form.state.pseudoCount - pseudoBefore;
+    chunk.finished = true;
+  }
+  changed.notify_all();
+}
+
+/// Numbers per chunk: enough chunks for every worker to stay busy to the
+/// end, and few enough that making a window per chunk costs nothing.
+std::uint64_t ChunkNumbers(Offset count, int jobs) {
+  const Offset perChunk = count / (static_cast<Offset>(jobs) * 16);
+  return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 512, 16384));
+}
+
+}  // namespace
+
+JobsEnd RunJobs(const JobsPlan& plan, RowWriter& writer) {
+  Engine engine(plan);
+  const Offset count = CountNumbers(plan.first, plan.last);
+  const int jobs = std::max(1, plan.jobs);
+  std::uint64_t perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers : ChunkNumbers(count, jobs);
+  if (plan.replayFrom) perChunk = static_cast<std::uint64_t>(std::max<Offset>(count, 1));
+  for (Offset from = 0; from < count; from += perChunk) {
+    Chunk chunk;
+    chunk.first = NumberAt(plan.first, from);
+    chunk.last = NumberAt(plan.first, std::min<Offset>(from + perChunk, count) - 1);
+    chunk.publishedNext = chunk.first;
+    engine.chunks.push_back(std::move(chunk));
+  }
+  engine.window = static_cast<std::size_t>(jobs) * 4;
+  engine.pseudoWritten = plan.pseudoCountBefore;
+
+  std::vector<std::thread> workers;
+  const int threads = static_cast<int>(std::min<std::size_t>(jobs, engine.chunks.size()));
+  for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
+
+  JobsEnd end;
+  RowCounts written;  // counts of the chunks before the head
+  Number reachedN = plan.first;
+  auto stopAll = [&](std::size_t from) {
+    {
+      std::lock_guard lock(engine.mutex);
+      engine.stopFrom.store(std::min(engine.stopFrom.load(), from));
+    }
+    engine.changed.notify_all();
+  };
+
+  std::optional<std::string> statusError;
+  while (true) {
+    if (engine.head == engine.chunks.size()) {
+      end.kind = statusError ? JobsEndKind::Failed : JobsEndKind::Completed;
+      if (statusError) end.message = *statusError;
+      break;
+    }
+    std::string rows;
+    Number nextN;
+    RowCounts chunkCounts;
+    bool finished = false;
+    {
+      std::unique_lock lock(engine.mutex);
+      Chunk& chunk = engine.chunks[engine.head];
+      engine.changed.wait_for(lock, kWriterWake,
+                              [&] { return !chunk.published.empty() || chunk.finished; });
+      rows.swap(chunk.published);
+      nextN = chunk.publishedNext;
+      chunkCounts = chunk.publishedCounts;
+      finished = chunk.finished;
+    }
+    engine.changed.notify_all();  // room for the head's worker
+    if (!rows.empty() && !writer.write(rows)) {
+      stopAll(0);
+      end.kind = JobsEndKind::WriteFailed;
+      break;
+    }
+    RowCounts total = written;
+    total += chunkCounts;
+    if (nextN != reachedN || finished) {
+      reachedN = nextN;
+      writer.reached(nextN, total);
+    }
+    if (finished) {
+      Chunk& chunk = engine.chunks[engine.head];
+      for (const std::string& note : chunk.notes) std::fputs(note.c_str(), stderr);
+      if (chunk.failed) {
+        stopAll(engine.head + 1);
+        end.kind = JobsEndKind::Failed;
+        end.message = chunk.message;
+        written = total;
+        break;
+      }
+      if (!chunk.message.empty()) statusError = chunk.message;
+      written = total;
+      {
+        std::lock_guard lock(engine.mutex);
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(CountNumbers(chunk.first, chunk.last));
+        engine.numbersAheadBound -= size;
+        engine.pseudoWritten += chunk.pseudoReports;
+        ++engine.head;
+      }
+      engine.changed.notify_all();
+      continue;
+    }
+    if (!writer.keepGoing()) {
+      stopAll(0);
+      end.kind = JobsEndKind::Interrupted;
+      end.resumeN = reachedN;
+      written = total;
+      break;
+    }
+  }
+  stopAll(0);
+  for (std::thread& worker : workers) worker.join();
+  end.counts = written;
+  return end;
+}
+
+}  // namespace headless

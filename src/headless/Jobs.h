@@ -1,0 +1,117 @@
+#pragma once
+// The parallel scan: a stretch of the range cut into chunks that several
+// workers scan at once, each on a window of its own, with the rows written
+// in the order of the numbers, so that the output is the same bytes as one
+// run over the stretch.
+//
+// Why a fresh window per chunk gives the same rows as the one run: the
+// window carries little from one number to the next, and none of it changes
+// a row except in the cases handled here or refused by the caller:
+//  - b6, read by the pseudoprime report: with Base 6 on, a number above 6
+//    that reaches the report has set it itself; with Base 6 off it is never
+//    set; numbers up to 6 only ever see the empty text of a fresh window,
+//    since nothing before them in a range sets it.
+//  - the LogB bound is formed afresh for every number (a base without a
+//    logarithm gives 0 each time), and the residue text is per number.
+//  - the Root window values do carry where a step fails for some numbers
+//    only; Stretch.h tells those option sets apart, and the caller then
+//    scans on one worker.
+//  - pseudoCount ends the run with an overflow at its 2^31st report: a chunk
+//    that could bring the count there is started only once every chunk
+//    before it is written, with the exact count before it.
+//  - the tallies, the list caps, the selection and scrolling, the clock,
+//    the captions and the list widths change no printed row.
+//
+// Rows of chunks ahead of the one being written wait in memory, but only a
+// few chunks ahead are handed out, and a worker whose chunk has buffered
+// kChunkBufferBytes waits for it to become the chunk being written.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Number.h"
+
+namespace ui {
+class Form1;
+}
+
+namespace headless {
+
+/// Names of the five lists in the rows and the summary, in this order.
+inline constexpr std::array<const char*, 5> kListNames = {"primes", "composites", "ignored",
+                                                          "resistant", "pseudoprimes"};
+inline constexpr std::size_t kPseudoList = 4;
+
+/// Rows written per list, and numbers of 2 or more tested.
+struct RowCounts {
+  std::array<std::uint64_t, 5> rows{};
+  std::uint64_t tested = 0;
+
+  RowCounts& operator+=(const RowCounts& other) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] += other.rows[i];
+    tested += other.tested;
+    return *this;
+  }
+};
+
+/// Where the rows go, in number order. Called on the thread that runs RunJobs.
+class RowWriter {
+ public:
+  virtual ~RowWriter() = default;
+  /// Writes rows; false ends the scan (the output failed).
+  [[nodiscard]] virtual bool write(std::string_view rows) = 0;
+  /// Every row of the numbers below `next` has been handed to write, and
+  /// `counts` counts them (from the start of the stretch). Also after the
+  /// last number, with `next` one past it.
+  virtual void reached(const platform::Number& next, const RowCounts& counts) {
+    (void)next;
+    (void)counts;
+  }
+  /// Asked several times a second; false stops the scan (an interrupt).
+  [[nodiscard]] virtual bool keepGoing() { return true; }
+};
+
+struct JobsPlan {
+  /// Puts the command's options into a fresh, loaded window (range texts
+  /// included, so single-number mode is the run's).
+  std::function<void(ui::Form1&)> prepare;
+  platform::Number first;  ///< first number to scan, a number of the range
+  platform::Number last;   ///< last number to scan
+  int jobs = 1;            ///< workers
+  bool quiet = false;      ///< rows are counted, not written
+  /// pseudoCount before `first` (a run continued from a checkpoint).
+  std::int32_t pseudoCountBefore = 0;
+  /// When set, a window that carries values from number to number: the one
+  /// worker scans from here, drops the rows of the numbers before `first`,
+  /// and writes the rest (the stretch is one chunk then).
+  std::optional<platform::Number> replayFrom;
+  /// Numbers per chunk; 0 chooses from the size of the stretch.
+  std::uint64_t chunkNumbers = 0;
+};
+
+enum class JobsEndKind {
+  Completed,    ///< every number was scanned
+  Interrupted,  ///< keepGoing said stop; resumeN is where to go on
+  Failed,       ///< a run error ended the scan, or one was left in the status box
+  WriteFailed,  ///< RowWriter::write failed
+};
+
+struct JobsEnd {
+  JobsEndKind kind = JobsEndKind::Completed;
+  platform::Number resumeN;  ///< Interrupted: the first number whose rows were not all written
+  std::string message;       ///< Failed: the error as the status box words it
+  RowCounts counts;          ///< rows written
+};
+
+/// Rows a chunk buffers ahead of the chunk being written before its worker
+/// waits.
+inline constexpr std::size_t kChunkBufferBytes = 1 << 20;
+
+/// Scans plan.first .. plan.last on plan.jobs workers.
+[[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowWriter& writer);
+
+}  // namespace headless
