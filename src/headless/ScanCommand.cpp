@@ -418,13 +418,18 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowFile& out,
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
                                     Plan& plan) {
   plan.jobs = JobCount(options);
+  // The range and the Root window as the window reads them, its handlers
+  // included.
+  RootOptions root;
   {
-    // The range as the window reads it, its handlers included.
     HeadlessPlatform host;
     ui::Form1 probe(host);
     probe.Load();
     ApplyOptions(probe, options);
     plan.range = ReadRange(probe.txStart.text(), probe.txEnd.text());
+    root.on = probe.ckCube.checked();
+    root.exp = probe.txExp.text();
+    root.window = probe.txCubeRoot.text();
   }
   if (!plan.range) {
     // The run reports the range's problem, on one worker.
@@ -477,16 +482,6 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
 
   // Windows that carry values from number to number: one worker, and a
   // stretch in the middle of the range first replays the numbers before it.
-  RootOptions root;
-  {
-    HeadlessPlatform host;
-    ui::Form1 probe(host);
-    probe.Load();
-    ApplyOptions(probe, options);
-    root.on = probe.ckCube.checked();
-    root.exp = probe.txExp.text();
-    root.window = probe.txCubeRoot.text();
-  }
   if (const auto reason = RootCarriesState(root, range)) {
     if (plan.jobs > 1) {
       std::fprintf(stderr, "%s scan: one worker: %s, so each number needs the one before it.\n",

@@ -21,6 +21,23 @@ constexpr std::size_t kMaxRangeChars = 27;
 constexpr double kLogMax = 709.782712893384;
 constexpr double kLogMargin = 0.01;
 
+/// The leading numeric value as the Root window reads it; nothing where
+/// reading it raises (its step then fails for every number).
+std::optional<double> RootValueOf(const std::string& text) {
+  try {
+    return platform::LeadingValue(text);
+  } catch (const platform::RunError&) {
+    return std::nullopt;
+  }
+}
+
+/// A text quoted in a note, cut short when long.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t kLongest = 40;
+  if (text.size() <= kLongest) return "'" + text + "'";
+  return "'" + text.substr(0, kLongest) + "...'";
+}
+
 }  // namespace
 
 std::optional<Range> ReadRange(const std::string& startText, const std::string& endText) {
@@ -79,9 +96,9 @@ std::optional<std::string> RootCarriesState(const RootOptions& root, const Range
   // rootValue = floor(n ^ (1 / v)). With v = 0 (or 1 / v beyond a double)
   // the step fails for every number and rootValue stays 0 all along; then
   // both window ends are 0 times it, or keep 0, whatever the window text.
-  const double v = platform::LeadingValue(root.exp);
-  if (v == 0 || !std::isfinite(1 / v)) return std::nullopt;
-  const double b = 1 / v;
+  const std::optional<double> v = RootValueOf(root.exp);
+  if (!v || *v == 0 || !std::isfinite(1 / *v)) return std::nullopt;
+  const double b = 1 / *v;
   // ln of the largest rootValue of the range; n ^ b grows with n for b > 0,
   // and stays at most 1 for b <= 0.
   double logRootHigh = 0;
@@ -89,7 +106,7 @@ std::optional<std::string> RootCarriesState(const RootOptions& root, const Range
     if (b * std::log(low) > kLogMax + kLogMargin) return std::nullopt;  // fails for every n
     logRootHigh = b * std::log(high);
     if (logRootHigh > kLogMax - kLogMargin) {
-      return std::string("the Root power n^(1/") + root.exp +
+      return "the Root power n^(1/" + Quoted(root.exp) +
              ") passes the range of a double for some numbers of the range and not for others";
     }
   }
@@ -100,13 +117,19 @@ std::optional<std::string> RootCarriesState(const RootOptions& root, const Range
   const std::size_t dash = root.window.find('-');
   const std::string lower = dash == std::string::npos ? std::string() : root.window.substr(0, dash);
   const std::string upper = dash == std::string::npos ? root.window : root.window.substr(dash + 1);
+  // A bound that never fails gives a function of n. One that fails every
+  // time keeps the previous window end, which is the previous rootValue:
+  // harmless only while rootValue is 0 throughout (a negative 1 / txExp).
   for (const std::string* text : {&lower, &upper}) {
-    const double bound = std::fabs(platform::LeadingValue(*text));
-    if (bound == 0) continue;
-    if (!std::isfinite(bound) || std::log(bound) + logRootHigh > kLogMax - kLogMargin) {
-      return "the Root window bound '" + *text +
-             "' times the root passes the range of a double for some numbers of the range";
+    const std::optional<double> value = RootValueOf(*text);
+    if (!value || !std::isfinite(*value)) {
+      if (b < 0 && std::pow(low, b) < 0.5) continue;  // rootValue is 0 for every n
+    } else {
+      const double bound = std::fabs(*value);
+      if (bound == 0 || std::log(bound) + logRootHigh <= kLogMax - kLogMargin) continue;
     }
+    return "the Root window bound " + Quoted(*text) +
+           " times the root passes the range of a double for some numbers of the range";
   }
   return std::nullopt;
 }

@@ -154,19 +154,21 @@ TEST(ScanCommand, NegativeNumbersAreRangeBounds) {
 }
 
 // Ctrl+C: the number under test is finished, and the resume command line
-// continues the run where it stopped.
+// continues the run where it stopped, over the original range texts.
 TEST(ScanCommand, InterruptTellsHowToResume) {
-  const Outcome run =
-      RunScan({"--quiet", "--mode=all", "1000", "100000000000"}, std::chrono::milliseconds(300));
+  const Outcome run = RunScan({"--quiet", "--mode=all", "--jobs=1", "1000", "100000000000"},
+                              std::chrono::milliseconds(300));
   ASSERT_EQ(run.status, 130) << run.err;
-  const std::string marker = " scan --mode=all --quiet ";
+  const std::string marker = " scan --mode=all --quiet --from=";
   const std::size_t at = run.err.find(marker);
   ASSERT_NE(at, std::string::npos) << run.err;
   std::istringstream rest(run.err.substr(at + marker.size()));
-  std::string start, end;
-  rest >> start >> end;
+  std::string from, jobs, start, end;
+  rest >> from >> jobs >> start >> end;
+  EXPECT_GT(std::stoll(from), 1000);
+  EXPECT_EQ(jobs, "--jobs=1");
+  EXPECT_EQ(start, "1000");
   EXPECT_EQ(end, "100000000000");
-  EXPECT_GT(std::stoll(start), 1000);
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+// Scaling out the scan command: several workers, parts of a range, resume
+// points and checkpoints must all give the bytes of one run on one worker.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless/RunScan.h"
+
+namespace {
+
+using headlesstest::ReadWholeFile;
+using headlesstest::RunScan;
+using Outcome = headlesstest::ScanResult;
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.begin(), more.begin(), more.end());
+  return args;
+}
+
+/// The error line of a run's stderr ("Error: ..."), empty when there is none.
+std::string ErrorLine(const std::string& err) {
+  const std::size_t at = err.find("Error: ");
+  if (at == std::string::npos) return {};
+  return err.substr(at, err.find('\n', at) - at);
+}
+
+/// Parts 1..N joined as a cluster joins them: in order, up to and including
+/// the first part whose run ended in an error (the whole run ends there).
+Outcome JoinParts(const std::vector<std::string>& args, int parts) {
+  Outcome joined;
+  joined.status = 0;
+  for (int k = 1; k <= parts; ++k) {
+    const Outcome part =
+        RunScan(With(args, {"--part=" + std::to_string(k) + "/" + std::to_string(parts)}));
+    joined.out += part.out;
+    joined.err += part.err;
+    joined.status = part.status;
+    if (part.status != 0) break;
+  }
+  return joined;
+}
+
+/// A window bound of 10^-305 (or 2 * 10^-305) written without an exponent,
+/// since the window text splits at its first "-".
+std::string TinyBound(char digit) { return "." + std::string(304, '0') + digit; }
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+// Each option set exercises something a fresh window per chunk could get
+// wrong; chunks hold at least 512 numbers, so every range spans several.
+const std::vector<Case>& OptionSets() {
+  static const std::vector<Case> cases = {
+      {"defaults", {"-20", "4000"}},
+      {"no base 6, first, root, certify", {"--no-base6", "--mode=first", "--root", "--certify",
+                                           "1", "3000"}},
+      // n^100 passes the range of a double from 1210 on: those numbers keep
+      // the window of 1201, the last prime before, which the tiny bounds
+      // bring down to some 900 divisors. A fresh window would divide by 0.
+      {"root window failing from 1210 on",
+       {"--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1000",
+        "1600"}},
+      {"logb base without a logarithm", {"--logb=1", "--root", "-5", "3000"}},
+      // The multiplied bound of LogB overflows from 1009 on, the first prime
+      // past 1000: the run ends there, in the middle of part 2.
+      {"ends in a run error", {"--logb=.5", "--logx=7950000000000000000000000000", "2", "1800"}},
+      {"crosses 2^31, certified", {"--certify", "2147483000", "2147484700"}},
+      {"crosses 2^53", {"--root", "9007199254740000", "9007199254741700"}},
+  };
+  return cases;
+}
+
+TEST(ScaleOut, WorkersAndPartsGiveTheBytesOfOneWorker) {
+  for (const Case& c : OptionSets()) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = RunScan(With(c.args, {"--jobs=1"}));
+    ASSERT_FALSE(one.timedOut);
+    ASSERT_FALSE(one.out.empty());
+    const Outcome four = RunScan(With(c.args, {"--jobs=4"}));
+    EXPECT_EQ(four.status, one.status) << four.err;
+    EXPECT_TRUE(four.out == one.out) << "--jobs=4 differs";
+    EXPECT_EQ(ErrorLine(four.err), ErrorLine(one.err));
+    const Outcome parts = JoinParts(c.args, 3);
+    EXPECT_EQ(parts.status, one.status) << parts.err;
+    EXPECT_TRUE(parts.out == one.out) << "parts 1..3 differ";
+    EXPECT_EQ(ErrorLine(parts.err), ErrorLine(one.err));
+  }
+}
+
+TEST(ScaleOut, CarriedRootWindowRunsOnOneWorkerAndSaysSo) {
+  const std::vector<std::string> args = {"--root", "--exp=.01",
+                                         "--window=" + TinyBound('1') + "-" + TinyBound('2'),
+                                         "--jobs=4", "--part=3/3", "1000", "1600"};
+  const Outcome run = RunScan(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("one worker"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("replaying the numbers from 1000"), std::string::npos) << run.err;
+}
+
+TEST(ScaleOut, PartsOfTinyRangesAndBadParts) {
+  // More parts than numbers: some parts are empty, the join is still whole.
+  const Outcome one = RunScan({"5", "6"});
+  const Outcome parts = JoinParts({"5", "6"}, 5);
+  EXPECT_EQ(parts.status, 0) << parts.err;
+  EXPECT_EQ(parts.out, one.out);
+  for (const char* bad : {"--part=0/3", "--part=4/3", "--part=1/0", "--part=x", "--jobs=0",
+                          "--jobs=many"}) {
+    SCOPED_TRACE(bad);
+    const Outcome run = RunScan({bad, "1", "10"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string(bad).substr(std::string(bad).find('=') + 1)),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+/// The command line after "To continue:", split into words (none of the
+/// words here needs quoting).
+std::vector<std::string> ResumeWords(const std::string& err) {
+  const std::size_t at = err.find(" scan ");
+  if (at == std::string::npos) return {};
+  std::istringstream line(err.substr(at + 6, err.find('\n', at) - at - 6));
+  std::vector<std::string> words;
+  for (std::string word; line >> word;) words.push_back(word);
+  return words;
+}
+
+// Ctrl+C on several workers: the rows written end at a number, and the
+// printed command writes exactly the rest.
+TEST(ScaleOut, InterruptedWorkersResumeExactly) {
+  const std::vector<std::string> args = {"--jobs=4", "--certify", "--mode=first", "1000000000",
+                                         "1000200000"};
+  const Outcome whole = RunScan(args);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const int ms : {150, 600}) {
+    SCOPED_TRACE(ms);
+    const Outcome cut = RunScan(args, std::chrono::milliseconds(ms));
+    if (cut.status == 0) continue;  // finished before the interrupt
+    ASSERT_EQ(cut.status, 130) << cut.err;
+    const std::vector<std::string> words = ResumeWords(cut.err);
+    ASSERT_FALSE(words.empty()) << cut.err;
+    EXPECT_EQ(words.back(), "1000200000");
+    const Outcome rest = RunScan(words);
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_TRUE(cut.out + rest.out == whole.out);
+  }
+}
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvanic-scale-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+using Checkpoints = ScratchDir;
+
+/// Starts the scan command in a child and kills it with SIGKILL after
+/// `after`; returns once it is gone.
+void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds after) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::this_thread::sleep_for(after);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+// Hard kills at random moments, each followed by the same command, end in
+// the file of one uninterrupted run.
+TEST_F(Checkpoints, SurviveHardKills) {
+  // Without the Fermat test LogB catches most composites, each with its
+  // factor report; certification finds the composites it misses.
+  const std::vector<std::string> scan = {"--no-fermat", "--certify", "--jobs=2", "1000000000",
+                                         "1000200000"};
+  const Outcome whole = RunScan(scan, std::chrono::milliseconds(0), std::chrono::seconds(120));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+
+  const std::vector<std::string> args =
+      With(scan, {"--output=" + path("rows"), "--checkpoint=" + path("ckpt")});
+  std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
+  std::uniform_int_distribution<int> moment(20, 1500);
+  std::set<std::string> resumePoints;  // distinct checkpoints seen after a kill
+  for (int kill = 0; kill < 22; ++kill) {
+    RunAndKill(args, std::chrono::milliseconds(moment(random)));
+    std::istringstream ckpt(ReadWholeFile(path("ckpt")));
+    for (std::string line; std::getline(ckpt, line);) {
+      if (line.starts_with("next ")) resumePoints.insert(line);
+    }
+  }
+  // Most kills came after a checkpoint, so the runs did continue one another.
+  EXPECT_GE(resumePoints.size(), 3u);
+  const Outcome last = RunScan(args, std::chrono::milliseconds(0), std::chrono::seconds(120));
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out) << "the file differs from one run";
+  // Run again when done: nothing changes.
+  const Outcome again = RunScan(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out);
+}
+
+TEST_F(Checkpoints, OneForAnotherCommandIsRefused) {
+  const std::string rows = "--output=" + path("rows");
+  const std::string ckpt = "--checkpoint=" + path("ckpt");
+  ASSERT_EQ(RunScan({rows, ckpt, "1", "3000"}).status, 0);
+  const std::string kept = ReadWholeFile(path("rows"));
+  for (const std::vector<std::string>& other :
+       {std::vector<std::string>{rows, ckpt, "1", "3001"},
+        std::vector<std::string>{rows, ckpt, "--root", "1", "3000"}}) {
+    const Outcome run = RunScan(other);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("belongs to another command"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(path("rows")), kept);
+  }
+  // Another number of workers is the same command.
+  EXPECT_EQ(RunScan({rows, ckpt, "--jobs=3", "1", "3000"}).status, 0);
+  EXPECT_EQ(RunScan({"--checkpoint=" + path("other"), "1", "10"}).status, 2);  // no --output
+}
+
+TEST_F(Checkpoints, SummaryCountsTheWholeRun) {
+  const Outcome run = RunScan({"--summary=" + path("sum.json"), "--jobs=3", "1", "30"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = ReadWholeFile(path("sum.json"));
+  EXPECT_EQ(json.rfind("{\"primes\": 10, \"composites\": 20, \"ignored\": 0, \"resistant\": 0, "
+                       "\"pseudoprimes\": 0, \"tested\": 29, \"elapsed_seconds\": ",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("\"exit_reason\": \"completed\", \"exit_status\": 0}"), std::string::npos)
+      << json;
+
+  const Outcome failed =
+      RunScan({"--summary=" + path("err.json"), "--root", "--exp=0", "--no-logb", "23", "30"});
+  EXPECT_EQ(failed.status, 1);
+  const std::string error = ReadWholeFile(path("err.json"));
+  // 23 is a prime; 24 to 28 are composites; 29 reaches the window 0 - 0.
+  EXPECT_NE(error.find("\"primes\": 1, \"composites\": 5,"), std::string::npos) << error;
+  EXPECT_NE(error.find("\"exit_reason\": \"error\", \"exit_status\": 1, \"error\": \"Division by "
+                       "zero\"}"),
+            std::string::npos)
+      << error;
+}
+
+}  // namespace
