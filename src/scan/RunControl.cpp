@@ -120,6 +120,9 @@ void Pop(ui::Form1& form) {
     if (!ReadRange(form)) return;
     InitialState(form);
     run.singleNumber = s.endN == s.startN;
+    // A continued command-line run keeps the range's mode and walks on from
+    // the first number of the range at or after fromN.
+    if (s.fromN && *s.fromN > s.startN) s.startN = s.startN - platform::Floor(s.startN - *s.fromN);
     const Number end = s.endN;
     for (s.curN = s.startN; s.curN <= end; s.curN = s.curN + 1) {
       try {
