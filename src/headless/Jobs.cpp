@@ -161,8 +161,8 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
   ui::Form1 form(host);
   form.Load();
   plan.prepare(form);
-  form.state.scanFrom = plan.replayFrom ? *plan.replayFrom : chunk.first;
-  form.state.scanTo = chunk.last;
+  form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
+  form.state.toN = chunk.last;
   form.state.pseudoCount = pseudoBefore;
 
   // Rows wait here until a number boundary lets them be published: the
@@ -274,7 +274,7 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 
 }  // namespace
 
-JobsEnd RunJobs(const JobsPlan& plan, RowWriter& writer) {
+JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   Engine engine(plan);
   const Offset count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);

@@ -59,9 +59,9 @@ struct RowCounts {
 };
 
 /// Where the rows go, in number order. Called on the thread that runs RunJobs.
-class RowWriter {
+class RowSink {
  public:
-  virtual ~RowWriter() = default;
+  virtual ~RowSink() = default;
   /// Writes rows; false ends the scan (the output failed).
   [[nodiscard]] virtual bool write(std::string_view rows) = 0;
   /// Every row of the numbers below `next` has been handed to write, and
@@ -97,7 +97,7 @@ enum class JobsEndKind {
   Completed,    ///< every number was scanned
   Interrupted,  ///< keepGoing said stop; resumeN is where to go on
   Failed,       ///< a run error ended the scan, or one was left in the status box
-  WriteFailed,  ///< RowWriter::write failed
+  WriteFailed,  ///< RowSink::write failed
 };
 
 struct JobsEnd {
@@ -112,6 +112,6 @@ struct JobsEnd {
 inline constexpr std::size_t kChunkBufferBytes = 1 << 20;
 
 /// Scans plan.first .. plan.last on plan.jobs workers.
-[[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowWriter& writer);
+[[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer);
 
 }  // namespace headless

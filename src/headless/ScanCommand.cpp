@@ -1,7 +1,9 @@
 // `corvanictest scan`: the same window and the same run as the desktop, with
 // no display. The options are put into the window's controls through the
 // setters the user's actions use, so their handlers run; then Test is
-// pressed. Rows are printed as the lists receive them.
+// pressed. Rows are collected as the lists receive them and written a whole
+// number at a time (RowWriter): at least at every heartbeat of the run
+// (100 ms), whenever a block is full, and at every end.
 //
 // One worker runs the window on this thread, as the desktop does. More
 // workers, or a checkpoint, go through the parallel scan of Jobs.h, which
@@ -10,18 +12,21 @@
 
 #include "headless/ScanCommand.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-#include <cinttypes>
-#include <cstdio>
 #include <functional>
+#include <thread>
+
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +35,8 @@
 #include "headless/Checkpoint.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/Jobs.h"
-#include "headless/RowFile.h"
+#include "headless/MessageText.h"
+#include "headless/RowWriter.h"
 #include "headless/ScanOptions.h"
 #include "headless/Stretch.h"
 #include "platform/NumberText.h"
@@ -45,33 +51,16 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-using platform::Number;
 
 /// One result list as the command names it, with its row count.
 struct ListOutput {
   platform::ListBox* list;
   const char* name;
+  /// Its row ends a number: every number ends in lsPrimes or lsComp, after
+  /// any row of the other lists.
+  bool endsNumber;
   std::uint64_t rows = 0;
 };
-
-void ApplyOptions(ui::Form1& form, const ScanOptions& options) {
-  // txEnd's handler may uncheck ckCertify, so the range goes in first.
-  form.txStart.setText(options.start);
-  form.txEnd.setText(options.end);
-  form.ckBase6.setChecked(!options.noBase6);
-  form.ckFermat.setChecked(!options.noFermat);
-  if (options.mode) form.cbCorvanic.setListIndex(*options.mode);
-  if (options.bases) form.txBases.setText(*options.bases);
-  form.ckLog.setChecked(!options.noLogb);
-  if (options.logb) form.txLogB.setText(*options.logb);
-  if (options.logx) form.txLogx.setText(*options.logx);
-  form.ckCube.setChecked(options.root);
-  if (options.exp) form.txExp.setText(*options.exp);
-  if (options.window) form.txCubeRoot.setText(*options.window);
-  form.ckCertify.setChecked(options.certify);
-}
 
 /// The message of an error the run reported in txErr, if any.
 std::optional<std::string> RunErrorMessage(const ui::Form1& form) {
@@ -82,11 +71,64 @@ std::optional<std::string> RunErrorMessage(const ui::Form1& form) {
   return std::nullopt;
 }
 
+/// The command that continues the run at `from`: the same options and range
+/// texts, and --from.
+std::string ResumeCommand(const std::string& program, const ScanOptions& options,
+                          const platform::Number& from) {
+  std::string line = ShellQuote(program) + " scan";
+  for (const std::string& word : ResumeArguments(options, from.toText())) {
+    line += " " + ShellQuote(word);
+  }
+  // A range text that reads like an option goes after "--".
+  const bool dashed = options.start.starts_with('-') || (options.end && options.end->starts_with('-'));
+  if (dashed) line += " --";
+  line += " " + ShellQuote(options.start);
+  if (options.end) line += " " + ShellQuote(*options.end);
+  return line;
+}
+
+/// Signals that the tests ask the command to raise at chosen numbers
+/// (CORVANIC_SCAN_TEST_SIGNALS="INT@1000,TERM@1005"): each is raised once a
+/// row of its number, or of a later one, has been filed, as if it had come
+/// from outside at that moment.
+struct TestSignal {
+  int signal;
+  platform::Number at;
+};
+
+std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
+  std::vector<TestSignal> signals;
+  const char* spec = std::getenv("CORVANIC_SCAN_TEST_SIGNALS");
+  if (spec == nullptr) return signals;
+  std::string_view rest = spec;
+  while (!rest.empty()) {
+    const std::string_view item = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+    const std::size_t at = item.find('@');
+    if (at == std::string_view::npos) continue;
+    const std::string_view name = item.substr(0, at);
+    const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : name == "HUP" ? SIGHUP : 0;
+    if (signal == 0) continue;
+    try {
+      signals.push_back({signal, platform::ParseNumber(item.substr(at + 1), format)});
+    } catch (const platform::RunError&) {
+    }
+  }
+  return signals;
+}
+
+using platform::Number;
+
+constexpr std::size_t kRowBlock = std::size_t{1} << 20;
+
+/// A user's text in a message, quoted, its invisible characters spelled out.
+std::string Quote(std::string_view text) { return "'" + Escaped(text) + "'"; }
+
 /// What a scan came to: the exit status, the summary, the messages.
 struct Outcome {
   int status = kExitDone;
-  const char* reason = "completed";  ///< completed, interrupted, error, output-error
-  std::string error;                 ///< error, output-error: the message
+  const char* reason = "completed";  ///< completed, interrupted, error
+  std::string error;                 ///< error: the message
   std::optional<Number> resumeFrom;  ///< interrupted: the first number left
   RowCounts counts;                  ///< rows written, numbers tested
   double seconds = 0;
@@ -102,33 +144,21 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return line;
 }
 
-/// OptionArguments and the range texts; a text that reads like an option
+/// `options` and the range texts; a range text that reads like an option
 /// goes after "--".
-std::vector<std::string> CommandWords(const ScanOptions& options) {
-  std::vector<std::string> words = OptionArguments(options);
-  if (options.start.starts_with('-') || options.end.starts_with('-')) words.emplace_back("--");
+std::vector<std::string> WithRange(std::vector<std::string> words, const ScanOptions& options) {
+  if (options.start.starts_with('-') || (options.end && options.end->starts_with('-'))) {
+    words.emplace_back("--");
+  }
   words.push_back(options.start);
-  if (!options.end.empty()) words.push_back(options.end);
+  if (options.end) words.push_back(*options.end);
   return words;
 }
 
-/// What the rows of a command depend on: everything but how many workers
-/// run, and where the checkpoint and the summary go.
+/// What the rows of a command depend on, for its checkpoint: everything but
+/// the number of workers and where the checkpoint and the summary go.
 std::string RowCommand(const ScanOptions& options) {
-  ScanOptions rows = options;
-  rows.jobs = 0;
-  rows.checkpoint.clear();
-  rows.summary.clear();
-  return JoinWords(CommandWords(rows));
-}
-
-/// The command that continues at `from`: the same words with the resume
-/// point as --from, so every number keeps the mode of the original run.
-std::string ResumeCommand(const std::string& program, ScanOptions options, const Number& from) {
-  options.from = from.toText();
-  std::vector<std::string> words = {program, "scan"};
-  for (std::string& word : CommandWords(options)) words.push_back(std::move(word));
-  return JoinWords(words);
+  return JoinWords(WithRange(RowArguments(options), options));
 }
 
 void AppendJsonText(std::string& out, std::string_view text) {
@@ -153,7 +183,8 @@ void AppendJsonText(std::string& out, std::string_view text) {
 std::string SummaryJson(const Outcome& outcome) {
   std::string json = "{";
   for (std::size_t i = 0; i < kListNames.size(); ++i) {
-    json += "\"" + std::string(kListNames[i]) + "\": " + std::to_string(outcome.counts.rows[i]) + ", ";
+    json += "\"" + std::string(kListNames[i]) + "\": " + std::to_string(outcome.counts.rows[i]) +
+            ", ";
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
@@ -171,28 +202,19 @@ std::string SummaryJson(const Outcome& outcome) {
   return json + "}\n";
 }
 
-/// Workers for --jobs: the number given, or one per core.
-int JobCount(const ScanOptions& options) {
-  if (options.jobs > 0) return options.jobs;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-/// The progress line on a terminal, at most ten times a second.
+/// The progress line on a terminal.
 class Progress {
  public:
-  explicit Progress(RowFile& out) : shown_(isatty(STDERR_FILENO) != 0) {
-    if (!shown_) return;
-    shown_ = false;
-    enabled_ = true;
+  explicit Progress(RowWriter& out)
+      : enabled_(isatty(STDERR_FILENO) != 0), shared_(enabled_ && isatty(STDOUT_FILENO) != 0) {
     out.beforeWrite = [this] {
-      if (shown_ && isatty(STDOUT_FILENO)) clear();
+      if (shared_) clear();
     };
   }
   ~Progress() { clear(); }
-  [[nodiscard]] bool enabled() const { return enabled_; }
-  void show(const std::string& number, std::uint64_t tested, double seconds) {
+  void show(const Number& at, std::uint64_t tested, double seconds) {
     if (!enabled_) return;
-    std::fprintf(stderr, "\r%s  tested %" PRIu64 "  %.0f/s\x1b[K", number.c_str(), tested,
+    std::fprintf(stderr, "\r%s  tested %" PRIu64 "  %.0f/s\x1b[K", at.toText().c_str(), tested,
                  seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
     shown_ = true;
   }
@@ -202,59 +224,72 @@ class Progress {
   }
 
  private:
-  bool enabled_ = false;
+  bool enabled_;
+  bool shared_;
   bool shown_ = false;
 };
 
-/// What the run scans and where it starts from.
+/// What the run scans and where it starts.
 struct Plan {
-  std::optional<Range> range;  ///< nothing: the run reports the range's problem
+  std::optional<Range> range;  ///< none: the run reports the range's problem
   Number first, last;          ///< the numbers whose rows are written
   bool empty = false;          ///< the stretch holds no number
-  bool replay = false;         ///< numbers from startN to first - 1 run without rows
+  bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
-  std::optional<CheckpointData> resumed;  ///< the checkpoint the run continues
+  std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
 };
 
 /// The scan on this thread, on the window of the one-run host: the engine
 /// of --jobs=1.
-Outcome RunOneWorker(const ScanOptions& options, const Plan& plan, RowFile& out,
-                     const std::function<double()>& elapsed) {
+Outcome RunOneWorker(const std::string& program, const ScanOptions& options, const Plan& plan,
+                     RowWriter& out, const std::function<double()>& elapsed) {
+  const bool quiet = options.isSet(ScanOption::Quiet);
   HeadlessPlatform host;
   ui::Form1 form(host);
   host.attach(form);
   form.Load();
   ApplyOptions(form, options);
   if (plan.range) {
-    form.state.scanFrom = plan.replay ? plan.range->startN : plan.first;
-    form.state.scanTo = plan.last;
+    form.state.fromN = plan.replay ? std::nullopt : std::optional<Number>(plan.first);
+    form.state.toN = plan.last;
   }
+  const Number& last = plan.range ? plan.last : form.state.endN;
+  std::vector<TestSignal> testSignals = TestSignals(host.numberFormat());
 
-  Outcome outcome;
+  std::vector<ListOutput> lists = {{&form.lsPrimes, kListNames[0], true},
+                                   {&form.lsComp, kListNames[1], true},
+                                   {&form.lsMissed, kListNames[2], false},
+                                   {&form.lsResistant, kListNames[3], false},
+                                   {&form.lsPseudo, kListNames[4], false}};
+  // The numbers replayed before the stretch file no rows.
   bool writing = !plan.replay;
-  std::uint64_t testedAtFirst = 0;
-  // While numbers before the stretch are replayed, their rows are dropped.
-  auto reachedStretch = [&] {
+  std::uint64_t testedBefore = form.state.testedCount;
+  auto inStretch = [&] {
     if (writing) return true;
     if (form.state.curN < plan.first) return false;
     writing = true;
-    testedAtFirst = form.state.testedCount - (form.state.curN >= Number(2) ? 1 : 0);
+    testedBefore = form.state.testedCount - (form.state.curN >= Number(2) ? 1 : 0);
     return true;
   };
-  ListOutput lists[] = {{&form.lsPrimes, kListNames[0]},
-                        {&form.lsComp, kListNames[1]},
-                        {&form.lsMissed, kListNames[2]},
-                        {&form.lsResistant, kListNames[3]},
-                        {&form.lsPseudo, kListNames[4]}};
+  // The last number whose rows are all filed, for a stop at once.
+  std::optional<Number> lastFinished;
   for (ListOutput& entry : lists) {
-    entry.list->observer = [&](platform::Change change) {
-      if (change != platform::Change::RowAppended || !reachedStretch()) return;
+    entry.list->observer = [&, &entry = entry](platform::Change change) {
+      if (change != platform::Change::RowAppended || !inStretch()) return;
       ++entry.rows;
-      if (!options.quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
+      if (!quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
+      if (entry.endsNumber) {
+        out.finishNumber();
+        lastFinished = form.state.curN;
+      }
+      while (!testSignals.empty() && form.state.curN >= testSignals.front().at) {
+        std::raise(testSignals.front().signal);
+        testSignals.erase(testSignals.begin());
+      }
     };
   }
-  if (!options.quiet) {
-    form.lbPrimeCnt.observer = [&](platform::Change change) {
+  if (!quiet) {
+    form.lbPrimeCnt.observer = [&out, &form](platform::Change change) {
       if (change != platform::Change::Caption) return;
       const std::string& caption = form.lbPrimeCnt.caption();
       if (caption == "Prime" || caption == "Composite") out.row("verdict", caption);
@@ -262,153 +297,160 @@ Outcome RunOneWorker(const ScanOptions& options, const Plan& plan, RowFile& out,
   }
 
   Progress progress(out);
-  if (progress.enabled()) {
-    host.onProgress = [&] {
-      progress.show(form.state.curN.toText(), form.state.testedCount - testedAtFirst, elapsed());
-    };
-  }
-  host.onEnd = [&] { (void)out.flush(); };
+  host.onHeartbeat = [&] {
+    out.flushFinished();
+    progress.show(form.state.curN, form.state.testedCount - testedBefore, elapsed());
+  };
+  host.onStopAtOnce = [&](int signal) {
+    out.flushFinished();
+    progress.clear();
+    const Number from = lastFinished ? *lastFinished + 1 : form.state.startN;
+    if (from > last) {
+      std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
+    } else {
+      std::fprintf(stderr, "Stopped at once; %s was not finished. To continue:\n  %s\n",
+                   from.toText().c_str(), ResumeCommand(program, options, from).c_str());
+    }
+    std::fflush(stderr);
+    std::_Exit(128 + signal);
+  };
+  host.onEnd = [&] { out.flushAll(); };
 
-  HeadlessPlatform::CatchInterrupt();
+  HeadlessPlatform::CatchSignals();
   form.Command1.click();
-  HeadlessPlatform::ReleaseInterrupt();
-  (void)out.flush();
+  HeadlessPlatform::ReleaseSignals();
+  // A paused run ends at a number boundary: a number given up on a standing
+  // stop is tested again from its start by the resumed run.
+  if (host.interrupted()) {
+    out.flushFinished();
+  } else {
+    out.flushAll();
+  }
   progress.clear();
 
+  Outcome outcome;
   for (std::size_t i = 0; i < kListNames.size(); ++i) outcome.counts.rows[i] = lists[i].rows;
-  outcome.counts.tested = writing ? form.state.testedCount - testedAtFirst : 0;
+  outcome.counts.tested = writing ? form.state.testedCount - testedBefore : 0;
   if (const auto message = RunErrorMessage(form)) {
     outcome.status = kExitRunError;
     outcome.reason = "error";
     outcome.error = *message;
-  } else if (host.interrupted()) {
-    outcome.status = kExitInterrupted;
+  } else if (const int signal = HeadlessPlatform::FirstSignal(); signal != 0) {
+    outcome.status = 128 + signal;
     outcome.reason = "interrupted";
-    outcome.resumeFrom = form.state.resumeN;
+    if (host.interrupted()) outcome.resumeFrom = form.state.resumeN;
   }
   return outcome;
 }
 
 /// The rows of the parallel scan go to the output; every second at a number
-/// boundary (and at the end) the checkpoint follows them.
-class CommandWriter final : public RowWriter {
+/// boundary, and at the end, the checkpoint follows them.
+class CommandSink final : public RowSink {
  public:
-  CommandWriter(RowFile& out, Progress& progress, const std::function<double()>& elapsed)
+  CommandSink(RowWriter& out, Progress& progress, const std::function<double()>& elapsed)
       : out_(out), progress_(progress), elapsed_(elapsed) {}
 
   std::string checkpointPath;
   CheckpointData base;  ///< what the checkpoint held when the run began
-  std::string problem;  ///< a checkpoint that could not be written
 
-  bool write(std::string_view rows) override { return out_.append(rows); }
+  bool write(std::string_view rows) override {
+    out_.finishedRows(rows);
+    return true;
+  }
 
   void reached(const Number& next, const RowCounts& counts) override {
     next_ = next;
     counts_ = counts;
     haveNext_ = true;
     if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= kCheckpointEvery) {
-      (void)checkpoint();
+      checkpoint();
     }
   }
 
   bool keepGoing() override {
-    if (progress_.enabled() && haveNext_) {
-      const auto now = Clock::now();
-      if (now - lastProgress_ >= std::chrono::milliseconds(100)) {
-        lastProgress_ = now;
-        progress_.show(next_.toText(), counts_.tested, elapsed_());
-      }
+    const auto now = Clock::now();
+    if (now - lastFlush_ >= std::chrono::milliseconds(100)) {
+      lastFlush_ = now;
+      out_.flushFinished();
+      if (haveNext_) progress_.show(next_, counts_.tested, elapsed_());
     }
-    return !HeadlessPlatform::InterruptRequested() && problem.empty();
+    return HeadlessPlatform::FirstSignal() == 0;
   }
 
-  /// Replaces the checkpoint with the last number boundary reached: the
-  /// rows file is made durable first, so its length holds those rows.
-  bool checkpoint() {
+  /// Replaces the checkpoint with the last number boundary reached; the
+  /// rows file is made durable first, so that its length holds those rows.
+  void checkpoint() {
     lastCheckpoint_ = Clock::now();
-    if (checkpointPath.empty() || !haveNext_) return true;
-    if (!out_.sync()) return false;
+    if (checkpointPath.empty() || !haveNext_) return;
+    out_.sync();
     CheckpointData data = base;
     data.next = next_.toText();
     data.length = out_.length();
     data.counts += counts_;
+    // pseudoCount grows with every report; a report whose line could not be
+    // made files no row, which the rows do not show (it does not happen
+    // with numbers the scan produces).
     data.pseudoCount = static_cast<std::int32_t>(base.pseudoCount + counts_.rows[kPseudoList]);
     data.elapsed = base.elapsed + elapsed_();
-    if (auto failure = WriteCheckpoint(checkpointPath, data)) {
-      problem = *failure;
-      return false;
+    if (const auto failure = WriteCheckpoint(checkpointPath, data)) {
+      progress_.clear();
+      std::fprintf(stderr, "Error: cannot write the checkpoint: %s\n", Escaped(*failure).c_str());
+      std::fflush(stderr);
+      std::_Exit(kExitRunError);
     }
-    return true;
   }
 
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr auto kCheckpointEvery = std::chrono::seconds(1);
 
-  RowFile& out_;
+  RowWriter& out_;
   Progress& progress_;
   const std::function<double()>& elapsed_;
   Number next_;
   RowCounts counts_;
   bool haveNext_ = false;
   Clock::time_point lastCheckpoint_ = Clock::now();
-  Clock::time_point lastProgress_{};
+  Clock::time_point lastFlush_ = Clock::now();
 };
 
-Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowFile& out,
+/// The parallel scan, also on one worker when a checkpoint is kept.
+Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
                    const std::function<double()>& elapsed) {
   Progress progress(out);
-  CommandWriter writer(out, progress, elapsed);
-  writer.checkpointPath = options.checkpoint;
-  if (plan.resumed) writer.base = *plan.resumed;
-  writer.base.command = RowCommand(options);
-  writer.reached(plan.first, RowCounts{});
+  CommandSink sink(out, progress, elapsed);
+  if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
+  if (plan.resumed) sink.base = *plan.resumed;
+  sink.base.command = RowCommand(options);
+  sink.reached(plan.first, RowCounts{});
 
   JobsPlan jobs;
   jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
   jobs.first = plan.first;
   jobs.last = plan.last;
   jobs.jobs = plan.jobs;
-  jobs.quiet = options.quiet;
+  jobs.quiet = options.isSet(ScanOption::Quiet);
   if (plan.replay) jobs.replayFrom = plan.range->startN;
   if (plan.resumed) jobs.pseudoCountBefore = plan.resumed->pseudoCount;
 
-  HeadlessPlatform::CatchInterrupt();
-  const JobsEnd end = RunJobs(jobs, writer);
-  HeadlessPlatform::ReleaseInterrupt();
-  const bool flushed = out.flush();
+  HeadlessPlatform::CatchSignals();
+  const JobsEnd end = RunJobs(jobs, sink);
+  HeadlessPlatform::ReleaseSignals();
+  out.flushAll();
   progress.clear();
+  // Every end leaves a checkpoint of where the run stands.
+  sink.checkpoint();
 
   Outcome outcome;
   outcome.counts = end.counts;
-  switch (end.kind) {
-    case JobsEndKind::Completed:
-      break;
-    case JobsEndKind::Failed:
-      outcome.status = kExitRunError;
-      outcome.reason = "error";
-      outcome.error = end.message;
-      break;
-    case JobsEndKind::Interrupted:
-      if (!writer.problem.empty()) break;  // reported below
-      outcome.status = kExitInterrupted;
-      outcome.reason = "interrupted";
-      outcome.resumeFrom = end.resumeN;
-      break;
-    case JobsEndKind::WriteFailed:
-      break;
-  }
-  // A run that reached its end, or an interrupt, leaves a checkpoint of
-  // where it stands; a failed output leaves the last good one.
-  if (flushed && out.problem().empty()) (void)writer.checkpoint();
-  if (!out.problem().empty()) {
+  if (end.kind == JobsEndKind::Failed) {
     outcome.status = kExitRunError;
-    outcome.reason = "output-error";
-    outcome.error = "cannot write the results: " + out.problem();
-  } else if (!writer.problem.empty()) {
-    outcome.status = kExitRunError;
-    outcome.reason = "output-error";
-    outcome.error = "cannot write the checkpoint: " + writer.problem;
+    outcome.reason = "error";
+    outcome.error = end.message;
+  } else if (end.kind == JobsEndKind::Interrupted) {
+    outcome.status = 128 + HeadlessPlatform::FirstSignal();
+    outcome.reason = "interrupted";
+    outcome.resumeFrom = end.resumeN;
   }
   return outcome;
 }
@@ -417,7 +459,8 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowFile& out,
 /// Returns the problem when the command cannot run as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
                                     Plan& plan) {
-  plan.jobs = JobCount(options);
+  plan.jobs = JobsOption(options);
+  if (plan.jobs == 0) plan.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // The range and the Root window as the window reads them, its handlers
   // included.
   RootOptions root;
@@ -432,66 +475,62 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     root.window = probe.txCubeRoot.text();
   }
   if (!plan.range) {
-    // The run reports the range's problem, on one worker.
-    plan.jobs = 1;
+    plan.jobs = 1;  // the run reports the range's problem
     return std::nullopt;
   }
   const Range& range = *plan.range;
   plan.first = range.startN;
   plan.last = range.endN;
-  if (options.partN != 0) {
-    const auto part = PartOf(range, options.partK, options.partN);
-    if (!part) {
-      plan.empty = true;
-    } else {
+  if (const auto [k, n] = PartOption(options); n != 0) {
+    if (const auto part = PartOf(range, k, n)) {
       plan.first = part->first;
       plan.last = part->last;
+    } else {
+      plan.empty = true;
     }
   }
-  auto startAt = [&](const std::string& text, const char* what) -> std::optional<std::string> {
+  // --from and a checkpoint move the start on, to a number of the range.
+  auto startAt = [&](const std::string& text, const std::string& what) -> std::optional<std::string> {
     Number from;
     try {
-      from = platform::ParseNumber(text, platform::NumberFormat());
+      from = platform::ParseNumber(text, platform::NumberFormat{});
     } catch (const platform::RunError&) {
-      return std::string(what) + " '" + text + "' is not a number.";
+      return what + " " + Quote(text) + " is not a number.";
     }
-    if (!(from - range.startN).isWhole()) {
-      return std::string(what) + " '" + text + "' is not a number of the range (START plus a whole number).";
-    }
+    if (from > range.startN) from = range.startN - platform::Floor(range.startN - from);
     if (from > plan.last) plan.empty = true;
     if (from > plan.first) plan.first = from;
     return std::nullopt;
   };
-  if (options.from) {
-    if (auto problem = startAt(*options.from, "--from")) return problem;
+  if (const auto& from = options.value(ScanOption::From)) {
+    if (auto problem = startAt(*from, "--from")) return problem;
   }
-  if (!options.checkpoint.empty()) {
+  if (const auto& path = options.value(ScanOption::Checkpoint)) {
     std::string problem;
-    plan.resumed = ReadCheckpoint(options.checkpoint, problem);
+    plan.resumed = ReadCheckpoint(*path, problem);
     if (!problem.empty()) return problem;
     if (plan.resumed) {
       if (plan.resumed->command != RowCommand(options)) {
-        return "the checkpoint '" + options.checkpoint + "' belongs to another command:\n  " +
-               plan.resumed->command + "\nDelete it to start afresh, or run that command.";
+        return "the checkpoint " + Quote(*path) + " belongs to another command:\n  " +
+               Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
       }
-      if (auto problem2 = startAt(plan.resumed->next, "The checkpoint's resume point")) {
-        return problem2;
-      }
+      if (auto bad = startAt(plan.resumed->next, "The checkpoint's resume point")) return bad;
     }
   }
 
-  // Windows that carry values from number to number: one worker, and a
-  // stretch in the middle of the range first replays the numbers before it.
+  // A Root window that carries values from number to number: one worker,
+  // and a stretch that starts inside the range first replays the numbers
+  // before it.
   if (const auto reason = RootCarriesState(root, range)) {
     if (plan.jobs > 1) {
       std::fprintf(stderr, "%s scan: one worker: %s, so each number needs the one before it.\n",
-                   program.c_str(), reason->c_str());
+                   Escaped(program).c_str(), reason->c_str());
     }
     plan.jobs = 1;
     if (!plan.empty && plan.first > range.startN) {
       plan.replay = true;
       std::fprintf(stderr, "%s scan: replaying the numbers from %s on without rows first.\n",
-                   program.c_str(), range.startN.toText().c_str());
+                   Escaped(program).c_str(), range.startN.toText().c_str());
     }
   }
   return std::nullopt;
@@ -500,14 +539,14 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
 }  // namespace
 
 int RunScanCommand(int argc, char** argv) {
-  const std::string program = argc > 0 ? argv[0] : "corvanictest";
+  const std::string program = argc > 0 ? ArgumentText(argv[0]) : "corvanictest";
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
 
   ScanOptions options;
   if (const auto problem = ParseScanOptions(args, options)) {
     std::fprintf(stderr, "%s scan: %s\nTry '%s scan --help' for more information.\n",
-                 program.c_str(), problem->c_str(), program.c_str());
+                 Escaped(program).c_str(), Escaped(*problem).c_str(), Escaped(program).c_str());
     return kExitUsage;
   }
   if (options.action == ScanAction::Help) {
@@ -518,51 +557,50 @@ int RunScanCommand(int argc, char** argv) {
     std::printf("corvanictest %s\n", CORVANIC_VERSION);
     return kExitDone;
   }
-  if (options.certify && ui::TooLongToCertify(options.end)) {
-    std::fprintf(stderr, "%s scan: %s\n", program.c_str(),
+  if (options.isSet(ScanOption::Certify) && ui::TooLongToCertify(options.end.value_or(""))) {
+    std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),
                  std::string(ui::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
 
   Plan plan;
   if (const auto problem = MakePlan(program, options, plan)) {
-    std::fprintf(stderr, "%s scan: %s\n", program.c_str(), problem->c_str());
+    std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(), Escaped(*problem).c_str());
     return kExitUsage;
   }
 
-  // The rows file: a checkpoint's run goes on after the rows it recorded, a
-  // resumed run (--from) after the rows already there; otherwise it starts
-  // empty.
-  std::FILE* file = stdout;
+  // The rows file: a run that goes on from a checkpoint keeps the rows it
+  // recorded and drops any after them; one that goes on from --from keeps
+  // what the file holds; any other starts it empty.
+  int fd = STDOUT_FILENO;
   std::uint64_t base = 0;
-  if (!options.output.empty()) {
-    const bool keep = plan.resumed.has_value() || options.from.has_value();
-    file = std::fopen(options.output.c_str(), keep ? "ab" : "wb");
-    if (file == nullptr) {
-      std::fprintf(stderr, "%s scan: cannot open '%s': %s\n", program.c_str(),
-                   options.output.c_str(), std::strerror(errno));
+  const auto& output = options.value(ScanOption::Output);
+  const std::string checkpointPath = options.value(ScanOption::Checkpoint).value_or("");
+  if (output) {
+    const bool keep = plan.resumed.has_value() || options.isSet(ScanOption::From);
+    fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? O_APPEND : O_TRUNC),
+                0644);
+    if (fd < 0) {
+      std::fprintf(stderr, "%s scan: cannot open %s: %s\n", Escaped(program).c_str(),
+                   Quote(*output).c_str(), std::strerror(errno));
       return kExitUsage;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) info.st_size = 0;
     if (plan.resumed) {
-      struct stat info {};
-      if (fstat(fileno(file), &info) != 0 ||
-          static_cast<std::uint64_t>(info.st_size) < plan.resumed->length) {
-        std::fprintf(stderr, "%s scan: '%s' holds fewer bytes than the checkpoint '%s' records.\n",
-                     program.c_str(), options.output.c_str(), options.checkpoint.c_str());
-        std::fclose(file);
+      if (static_cast<std::uint64_t>(info.st_size) < plan.resumed->length) {
+        std::fprintf(stderr, "%s scan: %s holds fewer bytes than the checkpoint %s records.\n",
+                     Escaped(program).c_str(), Quote(*output).c_str(), Quote(checkpointPath).c_str());
         return kExitUsage;
       }
-      // The rows after the checkpoint's point go; the run writes them again.
-      if (ftruncate(fileno(file), static_cast<off_t>(plan.resumed->length)) != 0) {
-        std::fprintf(stderr, "%s scan: cannot truncate '%s': %s\n", program.c_str(),
-                     options.output.c_str(), std::strerror(errno));
-        std::fclose(file);
+      if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) {
+        std::fprintf(stderr, "%s scan: cannot truncate %s: %s\n", Escaped(program).c_str(),
+                     Quote(*output).c_str(), std::strerror(errno));
         return kExitUsage;
       }
       base = plan.resumed->length;
     } else if (keep) {
-      std::fseek(file, 0, SEEK_END);
-      base = static_cast<std::uint64_t>(std::ftell(file));
+      base = static_cast<std::uint64_t>(info.st_size);
     }
   }
 
@@ -572,54 +610,48 @@ int RunScanCommand(int argc, char** argv) {
   };
   Outcome outcome;
   {
-    RowFile out(file, base);
+    RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
-      // Nothing to scan; a checkpoint still records that the stretch is done.
-    } else if (plan.jobs == 1 && options.checkpoint.empty()) {
-      outcome = RunOneWorker(options, plan, out, elapsed);
-      if (!out.flush()) {
-        outcome.status = kExitRunError;
-        outcome.reason = "output-error";
-        outcome.error = "cannot write the results: " + out.problem();
-      }
+      // Nothing to scan.
+    } else if (plan.jobs == 1 && checkpointPath.empty()) {
+      outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
       outcome = RunWorkers(options, plan, out, elapsed);
     }
+    out.flushAll();
   }
+  if (fd != STDOUT_FILENO) ::close(fd);
   outcome.seconds = elapsed();
   if (plan.resumed) {
     outcome.counts += plan.resumed->counts;
     outcome.seconds += plan.resumed->elapsed;
   }
-  if (file != stdout) std::fclose(file);
-
-  if (!options.summary.empty()) {
-    if (auto problem = ReplaceFile(options.summary, SummaryJson(outcome))) {
-      std::fprintf(stderr, "%s scan: cannot write the summary: %s\n", program.c_str(),
-                   problem->c_str());
+  if (const auto& summary = options.value(ScanOption::Summary)) {
+    if (const auto problem = ReplaceFile(*summary, SummaryJson(outcome))) {
+      std::fprintf(stderr, "Error: cannot write the summary: %s\n", Escaped(*problem).c_str());
       if (outcome.status == kExitDone) outcome.status = kExitRunError;
     }
   }
 
   if (outcome.status == kExitRunError) {
-    std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
+    if (!outcome.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(outcome.error).c_str());
     return kExitRunError;
   }
-  if (outcome.status == kExitInterrupted) {
-    if (!plan.range || *outcome.resumeFrom > plan.last) {
+  if (outcome.status != kExitDone) {
+    if (!outcome.resumeFrom || *outcome.resumeFrom > plan.last) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
-    } else if (!options.checkpoint.empty()) {
+    } else if (!checkpointPath.empty()) {
+      std::vector<std::string> words = {program, "scan"};
+      for (std::string& word : WithRange(ResumeArguments(options, ""), options)) {
+        if (word != "--from=") words.push_back(std::move(word));
+      }
       std::fprintf(stderr, "Interrupted. To continue, run the same command again:\n  %s\n",
-                   JoinWords([&] {
-                     std::vector<std::string> words = {program, "scan"};
-                     for (std::string& word : CommandWords(options)) words.push_back(word);
-                     return words;
-                   }()).c_str());
+                   JoinWords(words).c_str());
     } else {
       std::fprintf(stderr, "Interrupted. To continue:\n  %s\n",
                    ResumeCommand(program, options, *outcome.resumeFrom).c_str());
     }
-    return kExitInterrupted;
+    return outcome.status;
   }
 
   const RowCounts& c = outcome.counts;

@@ -1,39 +1,39 @@
 #include "headless/ScanOptions.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
-
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
-#include <utility>
+
+#include "headless/MessageText.h"
+#include "platform/NumberText.h"
+#include "platform/RunError.h"
+#include "ui/Form1.h"
 
 namespace headless {
 
 namespace {
 
-/// Marks an argument that looks like a negative number ("-5", "-.5"), so
-/// that the parser takes it for a value or a position, not for options.
-const QChar kNumberMark(0x0001);
-
-bool LooksNegative(const std::string& arg) {
-  return arg.size() >= 2 && arg[0] == '-' &&
-         ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || arg[1] == ',');
-}
-
-std::string Unmark(const QString& text) {
-  QString plain = text;
-  if (plain.startsWith(kNumberMark)) plain.remove(0, 1);
-  return plain.toStdString();
-}
-
 enum class Kind { Flag, Value };
+
+struct OptionRow {
+  ScanOption option;
+  std::string_view name;
+  Kind kind;
+  std::string_view valueName;  ///< in --help; empty for a flag
+  std::string_view help;
+  /// Sets the option's control; null for an option of the command itself.
+  void (*apply)(ui::Form1& form, const std::string& value) = nullptr;
+  /// The problem with a value, quoting it; null when any text will do.
+  std::optional<std::string> (*check)(const std::string& value) = nullptr;
+  bool resumed = true;  ///< repeated in the resume line
+  bool decidesRows = true;  ///< part of what a checkpoint must match
+};
 
 constexpr std::uint64_t kMaxJobs = 1024;
 constexpr std::uint64_t kMaxParts = 1000000;
 
 /// A whole number of plain digits, at most 9 of them.
-std::optional<std::uint64_t> ParseWhole(const std::string& text) {
+std::optional<std::uint64_t> ParseWhole(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
@@ -43,147 +43,216 @@ std::optional<std::uint64_t> ParseWhole(const std::string& text) {
   return value;
 }
 
-struct OptionRow {
-  const char* name;
-  Kind kind;
-  const char* valueName;
-  const char* help;
+std::optional<std::string> CheckJobs(const std::string& value) {
+  if (value == "all") return std::nullopt;
+  const auto jobs = ParseWhole(value);
+  if (jobs && *jobs >= 1 && *jobs <= kMaxJobs) return std::nullopt;
+  return "Invalid --jobs '" + value + "' (use a whole number from 1 to " +
+         std::to_string(kMaxJobs) + ", or all).";
+}
+
+/// K and N of "K/N", when 1 <= K <= N <= kMaxParts.
+std::optional<std::pair<unsigned, unsigned>> ParsePart(std::string_view value) {
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto k = ParseWhole(value.substr(0, slash));
+  const auto n = ParseWhole(value.substr(slash + 1));
+  if (!k || !n || *n < 1 || *n > kMaxParts || *k < 1 || *k > *n) return std::nullopt;
+  return std::pair{static_cast<unsigned>(*k), static_cast<unsigned>(*n)};
+}
+
+std::optional<std::string> CheckPart(const std::string& value) {
+  if (ParsePart(value)) return std::nullopt;
+  return "Invalid --part '" + value + "' (use K/N with 1 <= K <= N <= " +
+         std::to_string(kMaxParts) + ").";
+}
+
+std::optional<std::string> CheckFileName(const std::string& value) {
+  if (!value.empty()) return std::nullopt;
+  return std::string("Missing file name for --output, --checkpoint or --summary.");
+}
+
+constexpr std::string_view kModeNames[] = {"auto", "all", "first"};
+
+std::optional<std::string> CheckMode(const std::string& value) {
+  if (ModeIndex(value)) return std::nullopt;
+  return "Unknown mode '" + value + "' (use auto, all or first).";
+}
+
+std::optional<std::string> CheckNumber(const std::string& value) {
+  try {
+    (void)platform::ParseNumber(value, platform::NumberFormat{});
+    return std::nullopt;
+  } catch (const platform::RunError&) {
+    return "Not a number for --from: '" + value + "'.";
+  }
+}
+
+/// Every option the command accepts, in the order of --help and of the
+/// resume line. Options that set controls are applied in this order too,
+/// after the range.
+const OptionRow kOptionTable[] = {
+    {ScanOption::NoBase6, "no-base6", Kind::Flag, "",
+     "Switch the Base 6 filter off (check by 2 and 5 instead).",
+     [](ui::Form1& form, const std::string&) { form.ckBase6.setChecked(false); }},
+    {ScanOption::NoFermat, "no-fermat", Kind::Flag, "", "Switch the Fermat test off.",
+     [](ui::Form1& form, const std::string&) { form.ckFermat.setChecked(false); }},
+    {ScanOption::Mode, "mode", Kind::Value, "auto|all|first",
+     "How the Fermat bases are used (default auto).",
+     [](ui::Form1& form, const std::string& value) { form.cbCorvanic.setListIndex(*ModeIndex(value)); },
+     CheckMode},
+    {ScanOption::Bases, "bases", Kind::Value, "TEXT", "Number of bases (default 10).",
+     [](ui::Form1& form, const std::string& value) { form.txBases.setText(value); }},
+    {ScanOption::Certify, "certify", Kind::Flag, "",
+     "Certify by trial division (END of at most 12 characters).",
+     [](ui::Form1& form, const std::string&) { form.ckCertify.setChecked(true); }},
+    {ScanOption::NoLogb, "no-logb", Kind::Flag, "", "Switch LogB sampling off.",
+     [](ui::Form1& form, const std::string&) { form.ckLog.setChecked(false); }},
+    {ScanOption::Logb, "logb", Kind::Value, "TEXT", "Base of the LogB logarithm, or e (default 5).",
+     [](ui::Form1& form, const std::string& value) { form.txLogB.setText(value); }},
+    {ScanOption::Logx, "logx", Kind::Value, "TEXT",
+     "Multiplier or power of the LogB bound (default ^2).",
+     [](ui::Form1& form, const std::string& value) { form.txLogx.setText(value); }},
+    {ScanOption::Root, "root", Kind::Flag, "", "Switch Root sampling on.",
+     [](ui::Form1& form, const std::string&) { form.ckCube.setChecked(true); }},
+    {ScanOption::Exp, "exp", Kind::Value, "TEXT", "Root exponent (default 3).",
+     [](ui::Form1& form, const std::string& value) { form.txExp.setText(value); }},
+    {ScanOption::Window, "window", Kind::Value, "TEXT",
+     "Root window, two values with a hyphen (default .75-1.25).",
+     [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
+    {ScanOption::Jobs, "jobs", Kind::Value, "N|all",
+     "Workers scanning chunks of the range at once (default all: one per core).", nullptr,
+     CheckJobs, true, false},
+    {ScanOption::Part, "part", Kind::Value, "K/N",
+     "Scan only the K-th of N nearly equal parts of the range.", nullptr, CheckPart},
+    {ScanOption::Output, "output", Kind::Value, "FILE",
+     "Write the rows to FILE instead of stdout (with --from: after its rows).", nullptr,
+     CheckFileName},
+    {ScanOption::Checkpoint, "checkpoint", Kind::Value, "CKPT",
+     "Keep a checkpoint in CKPT (needs --output); run again to continue.", nullptr, CheckFileName,
+     true, false},
+    {ScanOption::Summary, "summary", Kind::Value, "FILE",
+     "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
+     true, false},
+    {ScanOption::From, "from", Kind::Value, "N",
+     "Start at N, keeping the mode of the range (the resume line sets it).",
+     [](ui::Form1& form, const std::string& value) {
+       form.state.fromN = platform::ParseNumber(value, form.platform().numberFormat());
+     },
+     CheckNumber, false},
+    {ScanOption::Quiet, "quiet", Kind::Flag, "", "Print no rows, only the summary."},
+    {ScanOption::Help, "help", Kind::Flag, "", "Show this help.", nullptr, nullptr, false, false},
+    {ScanOption::Version, "version", Kind::Flag, "", "Show the version.", nullptr, nullptr, false,
+     false},
 };
 
-/// Every spelling the command accepts.
-constexpr OptionRow kOptionTable[] = {
-    {"no-base6", Kind::Flag, "", "Switch the Base 6 filter off (check by 2 and 5 instead)."},
-    {"no-fermat", Kind::Flag, "", "Switch the Fermat test off."},
-    {"mode", Kind::Value, "auto|all|first", "How the Fermat bases are used (default auto)."},
-    {"bases", Kind::Value, "TEXT", "Number of bases (default 10)."},
-    {"certify", Kind::Flag, "", "Certify by trial division (END of at most 12 characters)."},
-    {"no-logb", Kind::Flag, "", "Switch LogB sampling off."},
-    {"logb", Kind::Value, "TEXT", "Base of the LogB logarithm, or e (default 5)."},
-    {"logx", Kind::Value, "TEXT", "Multiplier or power of the LogB bound (default ^2)."},
-    {"root", Kind::Flag, "", "Switch Root sampling on."},
-    {"exp", Kind::Value, "TEXT", "Root exponent (default 3)."},
-    {"window", Kind::Value, "TEXT", "Root window, two values with a hyphen (default .75-1.25)."},
-    {"quiet", Kind::Flag, "", "Print no rows, only the summary."},
-    {"jobs", Kind::Value, "N|all", "Workers scanning in parallel (default all: one per core)."},
-    {"part", Kind::Value, "K/N", "Scan only the K-th of N nearly equal parts of the range."},
-    {"from", Kind::Value, "NUMBER", "Begin at this number of the range (a resume point)."},
-    {"output", Kind::Value, "FILE", "Write the rows to FILE instead of stdout."},
-    {"checkpoint", Kind::Value, "CKPT", "Keep a checkpoint in CKPT; run again to continue."},
-    {"summary", Kind::Value, "FILE", "Write counts, time and exit reason as JSON to FILE."},
-    {"help", Kind::Flag, "", "Show this help."},
-    {"version", Kind::Flag, "", "Show the version."},
-};
+const OptionRow* FindRow(std::string_view name) {
+  for (const OptionRow& row : kOptionTable) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+/// "-5", "-.5", "-,5": a number below zero, which is a position, not an option.
+bool LooksNegative(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' &&
+         ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || arg[1] == ',');
+}
 
 }  // namespace
 
-std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args,
-                                            ScanOptions& options) {
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const OptionRow& row : kOptionTable) {
-    if (row.kind == Kind::Flag) {
-      parser.addOption(QCommandLineOption(QString::fromUtf8(row.name), QString::fromUtf8(row.help)));
-    } else {
-      parser.addOption(QCommandLineOption(QString::fromUtf8(row.name), QString::fromUtf8(row.help),
-                                          QString::fromUtf8(row.valueName)));
+std::optional<int> ModeIndex(std::string_view name) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view mode = kModeNames[i];
+    if (name.size() == mode.size() &&
+        std::equal(name.begin(), name.end(), mode.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return i;
     }
   }
+  return std::nullopt;
+}
 
-  QStringList list{QStringLiteral("scan")};  // the parser skips the first word
-  for (const std::string& arg : args) {
-    QString text = QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
-    // An argument that already begins with the mark gets one more, so that
-    // Unmark takes off exactly the one added here.
-    if (LooksNegative(arg) || text.startsWith(kNumberMark)) text.prepend(kNumberMark);
-    list << text;
+// The reading rules: "--name" and "-name" are the same option; a value
+// follows "=" or is the next argument, whatever it looks like; "--" ends the
+// options; "-" and negative numbers are positions. Unknown names are all
+// reported together, unless a value is missing or unexpected, which is
+// reported instead (the last such problem).
+std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawArgs,
+                                            ScanOptions& options) {
+  std::vector<std::string> args;
+  for (const std::string& arg : rawArgs) args.push_back(ArgumentText(arg));
+
+  std::vector<std::string> positions;
+  std::vector<std::string> unknown;
+  std::optional<std::string> valueProblem;
+  bool onlyPositions = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyPositions || arg.size() < 2 || arg[0] != '-' || LooksNegative(arg)) {
+      positions.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPositions = true;
+      continue;
+    }
+    const std::string_view spelled = std::string_view(arg).substr(arg.starts_with("--") ? 2 : 1);
+    const std::size_t assign = spelled.find('=');
+    const std::string_view name = spelled.substr(0, assign);
+    const OptionRow* row = FindRow(name);
+    if (row == nullptr) {
+      unknown.emplace_back(name);
+      continue;
+    }
+    std::string value;
+    if (row->kind == Kind::Value) {
+      if (assign != std::string_view::npos) {
+        value = spelled.substr(assign + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        valueProblem = "Missing value after '" + arg + "'.";
+        continue;
+      }
+    } else if (assign != std::string_view::npos) {
+      valueProblem = "Unexpected value after '" + arg.substr(0, arg.find('=')) + "'.";
+      continue;
+    }
+    options.given[ScanOptions::Index(row->option)] = std::move(value);
   }
-  if (!parser.parse(list)) return parser.errorText().toStdString();
+  if (valueProblem) return valueProblem;
+  if (unknown.size() == 1) return "Unknown option '" + unknown.front() + "'.";
+  if (unknown.size() > 1) {
+    std::string names;
+    for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
+    return "Unknown options: " + names + ".";
+  }
 
-  if (parser.isSet(QStringLiteral("help"))) {
+  if (options.isSet(ScanOption::Help)) {
     options.action = ScanAction::Help;
     return std::nullopt;
   }
-  if (parser.isSet(QStringLiteral("version"))) {
+  if (options.isSet(ScanOption::Version)) {
     options.action = ScanAction::Version;
     return std::nullopt;
   }
-
-  options.noBase6 = parser.isSet(QStringLiteral("no-base6"));
-  options.noFermat = parser.isSet(QStringLiteral("no-fermat"));
-  options.certify = parser.isSet(QStringLiteral("certify"));
-  options.noLogb = parser.isSet(QStringLiteral("no-logb"));
-  options.root = parser.isSet(QStringLiteral("root"));
-  options.quiet = parser.isSet(QStringLiteral("quiet"));
-
-  if (parser.isSet(QStringLiteral("mode"))) {
-    const std::string typed = Unmark(parser.value(QStringLiteral("mode")));
-    const QString mode = QString::fromStdString(typed);
-    int index = -1;
-    const char* names[] = {"auto", "all", "first"};
-    for (int i = 0; i < 3; ++i) {
-      if (mode.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) index = i;
-    }
-    if (index < 0) return "Unknown mode '" + typed + "' (use auto, all or first).";
-    options.mode = index;
-  }
-  auto value = [&](const char* name, std::optional<std::string>& field) {
-    if (parser.isSet(QString::fromUtf8(name))) field = Unmark(parser.value(QString::fromUtf8(name)));
-  };
-  value("bases", options.bases);
-  value("logb", options.logb);
-  value("logx", options.logx);
-  value("exp", options.exp);
-  value("window", options.window);
-  value("from", options.from);
-
-  if (parser.isSet(QStringLiteral("jobs"))) {
-    const std::string typed = Unmark(parser.value(QStringLiteral("jobs")));
-    if (typed == "all") {
-      options.jobs = 0;
-    } else {
-      const auto jobs = ParseWhole(typed);
-      if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
-        return "Invalid --jobs '" + typed + "' (use a whole number from 1 to " +
-               std::to_string(kMaxJobs) + ", or all).";
-      }
-      options.jobs = static_cast<int>(*jobs);
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (value && row.check) {
+      if (auto problem = row.check(*value)) return problem;
     }
   }
-  if (parser.isSet(QStringLiteral("part"))) {
-    const std::string typed = Unmark(parser.value(QStringLiteral("part")));
-    const std::size_t slash = typed.find('/');
-    const auto k = slash == std::string::npos ? std::nullopt : ParseWhole(typed.substr(0, slash));
-    const auto n = slash == std::string::npos ? std::nullopt : ParseWhole(typed.substr(slash + 1));
-    if (!k || !n || *n < 1 || *n > kMaxParts || *k < 1 || *k > *n) {
-      return "Invalid --part '" + typed + "' (use K/N with 1 <= K <= N <= " +
-             std::to_string(kMaxParts) + ").";
-    }
-    options.partK = static_cast<unsigned>(*k);
-    options.partN = static_cast<unsigned>(*n);
+  if (options.isSet(ScanOption::Checkpoint) && !options.isSet(ScanOption::Output)) {
+    return std::string(
+        "--checkpoint needs --output=FILE: the checkpoint records how much of it holds finished "
+        "rows.");
   }
-  auto path = [&](const char* name, std::string& field) -> std::optional<std::string> {
-    if (!parser.isSet(QString::fromUtf8(name))) return std::nullopt;
-    field = Unmark(parser.value(QString::fromUtf8(name)));
-    if (field.empty()) return std::string("Missing file name for --") + name + ".";
-    return std::nullopt;
-  };
-  for (auto [name, field] : {std::pair<const char*, std::string*>{"output", &options.output},
-                             {"checkpoint", &options.checkpoint},
-                             {"summary", &options.summary}}) {
-    if (auto problem = path(name, *field)) return problem;
-  }
-  if (!options.checkpoint.empty() && options.output.empty()) {
-    return std::string("--checkpoint needs --output=FILE: the checkpoint records how much of it "
-                       "holds finished rows.");
-  }
-
-  const QStringList positions = parser.positionalArguments();
-  if (positions.isEmpty()) return std::string("Missing START.");
-  if (positions.size() > 2) {
-    return "Too many numbers: '" + Unmark(positions[2]) + "' after START and END.";
-  }
-  options.start = Unmark(positions[0]);
-  if (positions.size() == 2) options.end = Unmark(positions[1]);
+  if (positions.empty()) return std::string("Missing START.");
+  if (positions.size() > 2) return "Too many numbers: '" + positions[2] + "' after START and END.";
+  options.start = positions[0];
+  if (positions.size() == 2) options.end = positions[1];
   return std::nullopt;
 }
 
@@ -193,69 +262,82 @@ std::string ScanUsage(const std::string& program) {
                      "Tests the whole numbers from START to END (or START alone) and prints\n"
                      "every filed row as <list><TAB><row>, list one of primes, composites,\n"
                      "ignored, resistant, pseudoprimes; a single number also prints its verdict.\n"
-                     "Ctrl+C finishes the number under test and prints how to resume.\n\n"
+                     "Ctrl+C, SIGTERM or SIGHUP finishes the number under test and prints how\n"
+                     "to resume; a second one ends at once without the number under test.\n\n"
                      "Options:\n";
   for (const OptionRow& row : kOptionTable) {
-    std::string spelling = std::string("  --") + row.name;
-    if (row.kind == Kind::Value) spelling += std::string("=") + row.valueName;
-    if (spelling.size() < 26) spelling.resize(26, ' ');
-    else spelling += ' ';
-    text += spelling + row.help + "\n";
+    std::string spelling = "  --" + std::string(row.name);
+    if (row.kind == Kind::Value) spelling += "=" + std::string(row.valueName);
+    if (spelling.size() < 26) {
+      spelling.resize(26, ' ');
+    } else {
+      spelling += ' ';
+    }
+    text += spelling + std::string(row.help) + "\n";
   }
   text +=
       "\nWith --jobs above 1 the range is cut into chunks that the workers scan at\n"
       "once; the rows are written in the order of the numbers, the same bytes as\n"
       "one worker. The outputs of --part=1/N .. --part=N/N, joined in order, are\n"
       "the output of the whole range. With --output and --checkpoint, a run that\n"
-      "is killed continues where its checkpoint stands when started again with\n"
-      "the same command.\n"
-      "\nExit status: 0 done, 1 the run ended with an error, 2 bad arguments,\n"
-      "130 interrupted.\n";
+      "is killed goes on where its checkpoint stands when the same command is\n"
+      "run again.\n";
+  text +=
+      "\nExit status: 0 done, 1 the run ended with an error or the results could\n"
+      "not be written, 2 bad arguments, 128 + the signal when interrupted (130\n"
+      "Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
   return text;
 }
 
-std::vector<std::string> OptionArguments(const ScanOptions& options) {
+void ApplyOptions(ui::Form1& form, const ScanOptions& options) {
+  // txEnd's handler may uncheck ckCertify, so the range goes in first.
+  form.txStart.setText(options.start);
+  form.txEnd.setText(options.end.value_or(""));
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (value && row.apply) row.apply(form, *value);
+  }
+}
+
+std::vector<std::string> ResumeArguments(const ScanOptions& options, const std::string& from) {
   std::vector<std::string> words;
-  if (options.noBase6) words.emplace_back("--no-base6");
-  if (options.noFermat) words.emplace_back("--no-fermat");
-  if (options.mode) {
-    const char* names[] = {"auto", "all", "first"};
-    words.push_back(std::string("--mode=") + names[*options.mode]);
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    std::string word = "--" + std::string(row.name);
+    if (row.option == ScanOption::From) {
+      words.push_back(word + "=" + from);
+    } else if (value && row.resumed) {
+      words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
+    }
   }
-  if (options.bases) words.push_back("--bases=" + *options.bases);
-  if (options.certify) words.emplace_back("--certify");
-  if (options.noLogb) words.emplace_back("--no-logb");
-  if (options.logb) words.push_back("--logb=" + *options.logb);
-  if (options.logx) words.push_back("--logx=" + *options.logx);
-  if (options.root) words.emplace_back("--root");
-  if (options.exp) words.push_back("--exp=" + *options.exp);
-  if (options.window) words.push_back("--window=" + *options.window);
-  if (options.quiet) words.emplace_back("--quiet");
-  if (options.from) words.push_back("--from=" + *options.from);
-  if (options.jobs != 0) words.push_back("--jobs=" + std::to_string(options.jobs));
-  if (options.partN != 0) {
-    words.push_back("--part=" + std::to_string(options.partK) + "/" + std::to_string(options.partN));
-  }
-  if (!options.output.empty()) words.push_back("--output=" + options.output);
-  if (!options.checkpoint.empty()) words.push_back("--checkpoint=" + options.checkpoint);
-  if (!options.summary.empty()) words.push_back("--summary=" + options.summary);
   return words;
 }
 
-std::string ShellQuote(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                              "0123456789_./=:,+-^%@") == std::string::npos) {
-    return word;
+}  // namespace headless
+
+namespace headless {
+
+std::vector<std::string> RowArguments(const ScanOptions& options) {
+  std::vector<std::string> words;
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (!value || !row.decidesRows) continue;
+    const std::string word = "--" + std::string(row.name);
+    words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
   }
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
+  return words;
+}
+
+int JobsOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Jobs);
+  if (!value || *value == "all") return 0;
+  return static_cast<int>(ParseWhole(*value).value_or(0));
+}
+
+std::pair<unsigned, unsigned> PartOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Part);
+  if (!value) return {0, 0};
+  return ParsePart(*value).value_or(std::pair<unsigned, unsigned>{0, 0});
 }
 
 }  // namespace headless

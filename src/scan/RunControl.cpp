@@ -120,9 +120,12 @@ void Pop(ui::Form1& form) {
     if (!ReadRange(form)) return;
     InitialState(form);
     run.singleNumber = s.endN == s.startN;
-    const Number first = s.scanFrom && *s.scanFrom > s.startN ? *s.scanFrom : s.startN;
-    const Number end = s.scanTo && *s.scanTo < s.endN ? *s.scanTo : s.endN;
-    for (s.curN = first; s.curN <= end; s.curN = s.curN + 1) {
+    // A continued command-line run keeps the range's mode and walks on from
+    // the first number of the range at or after fromN; a part or a chunk of
+    // the range also stops after toN.
+    if (s.fromN && *s.fromN > s.startN) s.startN = s.startN - platform::Floor(s.startN - *s.fromN);
+    const Number end = s.toN && *s.toN < s.endN ? *s.toN : s.endN;
+    for (s.curN = s.startN; s.curN <= end; s.curN = s.curN + 1) {
       try {
         OneNumber(form, run);
       } catch (const NumberAbandoned&) {

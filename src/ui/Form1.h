@@ -49,6 +49,14 @@ struct FormRunState {
   platform::Number startN;   ///< first number of the run (resumeN on a resumed run)
   platform::Number endN;     ///< last number of the run
   platform::Number resumeN;  ///< where a paused run continues; 0 when none
+  /// Where a run of the scan command continues an interrupted one: the run
+  /// reads its range and single-number mode from the texts as before and
+  /// starts at the first number of that range from fromN on. None in the
+  /// window, which resumes through resumeN.
+  std::optional<platform::Number> fromN;
+  /// Where such a run stops when it scans a part of the range, or the
+  /// parallel scan a chunk of it: the last number. None for the whole range.
+  std::optional<platform::Number> toN;
   std::uint64_t testedCount = 0;  ///< numbers of 2 or more that entered the pipeline; never reset
   std::uint64_t primeCount = 0;   ///< primes counted by the acceptance path outside single-number mode
   std::int32_t pseudoCount = 0;   ///< pseudoprimes reported since the last clear
@@ -73,14 +81,6 @@ struct FormRunState {
   std::int32_t widthPrimes = 0;  ///< widest measured row of lsPrimes, pixels, scroll bar included
   std::int32_t widthComp = 0;    ///< the same for lsComp
   std::int32_t widthPseudo = 0;  ///< the same for lsPseudo
-
-  /// A stretch of the range for the headless host (its chunks, parts and
-  /// resume points): when set, the loop starts at scanFrom if that is past
-  /// startN and stops after scanTo if that is before endN. Single-number
-  /// mode still follows startN and endN, so every number is judged as in
-  /// the run over the whole range. The window never sets them.
-  std::optional<platform::Number> scanFrom;
-  std::optional<platform::Number> scanTo;
 };
 
 class Form1 : public platform::Form {

@@ -151,7 +151,9 @@ TEST(ScaleOut, InterruptedWorkersResumeExactly) {
   ASSERT_EQ(whole.status, 0) << whole.err;
   for (const int ms : {150, 600}) {
     SCOPED_TRACE(ms);
-    const Outcome cut = RunScan(args, std::chrono::milliseconds(ms));
+    headlesstest::RunOptions interrupt;
+    interrupt.signals = {{std::chrono::milliseconds(ms), SIGINT}};
+    const Outcome cut = RunScan(args, interrupt);
     if (cut.status == 0) continue;  // finished before the interrupt
     ASSERT_EQ(cut.status, 130) << cut.err;
     const std::vector<std::string> words = ResumeWords(cut.err);
@@ -206,7 +208,9 @@ TEST_F(Checkpoints, SurviveHardKills) {
   // factor report; certification finds the composites it misses.
   const std::vector<std::string> scan = {"--no-fermat", "--certify", "--jobs=2", "1000000000",
                                          "1000200000"};
-  const Outcome whole = RunScan(scan, std::chrono::milliseconds(0), std::chrono::seconds(120));
+  headlesstest::RunOptions patient;
+  patient.limit = std::chrono::seconds(120);
+  const Outcome whole = RunScan(scan, patient);
   ASSERT_EQ(whole.status, 0) << whole.err;
 
   const std::vector<std::string> args =
@@ -223,7 +227,7 @@ TEST_F(Checkpoints, SurviveHardKills) {
   }
   // Most kills came after a checkpoint, so the runs did continue one another.
   EXPECT_GE(resumePoints.size(), 3u);
-  const Outcome last = RunScan(args, std::chrono::milliseconds(0), std::chrono::seconds(120));
+  const Outcome last = RunScan(args, patient);
   ASSERT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out) << "the file differs from one run";
   // Run again when done: nothing changes.
