@@ -10,6 +10,7 @@
 #include "platform/Controls.h"
 #include "scan/RunControl.h"
 #include "scan/ScanFixture.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
     SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     f.txStart.setText(c.start);
@@ -167,7 +168,7 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     if (c.setup) c.setup(f);
@@ -282,18 +283,18 @@ TEST_F(RunControlTest, EscapeAndSecondButton) {
 
   // Other keys do nothing.
   int key = 13;
-  scan::FormKeyDown(form, key);
+  form.onKeyDown(key);
   EXPECT_EQ(key, 13);
   EXPECT_EQ(form.lsPrimes.listCount() + form.lsComp.listCount(), 2);
 
   // Idle: the first Esc clears, the second ends the program.
   key = 27;
-  scan::FormKeyDown(form, key);
+  form.onKeyDown(key);
   EXPECT_EQ(form.Command2.caption(), "&Close");
   EXPECT_TRUE(form.state.isCleared);
   EXPECT_EQ(form.state.resumeN, 0);
   EXPECT_EQ(platform.endRequests, 0);
-  scan::FormKeyDown(form, key);
+  form.onKeyDown(key);
   EXPECT_EQ(platform.endRequests, 1);
 }
 
