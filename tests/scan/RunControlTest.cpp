@@ -1,6 +1,6 @@
 // The run and its control: reading the range, the loop's ending, pausing and
-// resuming, the second button and Esc, the mode list's events, and the error
-// report in the status box.
+// resuming, the second button and Esc, the mode list's events, the error
+// report in the status box, and the run's recorded end.
 
 #include <algorithm>
 #include <functional>
@@ -15,7 +15,9 @@
 namespace scantest {
 namespace {
 
+using platform::ErrorKind;
 using platform::SystemColor;
+using scan::RunEndKind;
 
 class RunControlTest : public ScanFixture {
  protected:
@@ -50,6 +52,11 @@ class RunControlTest : public ScanFixture {
     return all;
   }
   std::vector<std::string> Filed() const { return Filed(form); }
+  /// How the last Test press ended; a default end when none has run.
+  [[nodiscard]] scan::RunEnd LastEnd() const {
+    EXPECT_TRUE(behaviour.lastRunEnd().has_value());
+    return behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  }
 };
 
 TEST_F(RunControlTest, RangeFromTheTwoFields) {
@@ -122,6 +129,8 @@ TEST_F(RunControlTest, TooLongRangeText) {
     form.Command2.setCaption("&Close");
     Scan(c.start, c.end);
     EXPECT_EQ(form.txErr.text(), "Numbers cannot exceed 27 digits.");
+    EXPECT_EQ(LastEnd().kind, RunEndKind::Refused);
+    EXPECT_EQ(LastEnd().message, form.txErr.text());
     EXPECT_EQ(form.txErr.foreColor(), SystemColor::ButtonText);
     EXPECT_EQ(form.txErr.backColor(), SystemColor::Window);
     EXPECT_TRUE(c.focus->hasFocus());
@@ -134,6 +143,7 @@ TEST_F(RunControlTest, TooLongRangeText) {
   Scan(std::string(27, '9'), "");
   EXPECT_EQ(Rows(form.lsPrimes),
             (std::vector<std::string>{std::string(27, '9') + "   :   3;"}));
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Completed);
 }
 
 TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
@@ -144,25 +154,26 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     const char* end;
     std::string message;  // empty: any description beyond "Error:\r\n"
     int filed;            // rows filed before the error
+    ErrorKind kind;       // the RunError's kind, as the run's end records it
   };
   const std::vector<Case> cases = {
-      {"both fields empty", nullptr, "", "", "", 0},
-      {"a range text that is no number", nullptr, "12x", "20", "", 0},
+      {"both fields empty", nullptr, "", "", "", 0, ErrorKind::TypeMismatch},
+      {"a range text that is no number", nullptr, "12x", "20", "", 0, ErrorKind::TypeMismatch},
       {"overflow in a stage", [](ui::Form1& f) {
          f.ckLog.setChecked(true);
          f.txLogx.setText("*99999999999999999999999999999999");
        },
-       "5", "8", "Number or range exceeds bounds of program.", 0},
+       "5", "8", "Number or range exceeds bounds of program.", 0, ErrorKind::Overflow},
       {"txLogx whose rest is no number", [](ui::Form1& f) {
          f.ckLog.setChecked(true);
          f.txLogx.setText("^a");
        },
-       "7", "8", "", 0},
+       "7", "8", "", 0, ErrorKind::TypeMismatch},
       {"Root window with the divisor 0", [](ui::Form1& f) {
          f.ckCube.setChecked(true);
          f.txExp.setText("0");
        },
-       "23", "30", "Division by zero", 2},  // 23 is too small for Root; 24 is filtered
+       "23", "30", "Division by zero", 2, ErrorKind::DivisionByZero},  // 23 is too small for Root; 24 is filtered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +203,12 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     EXPECT_EQ(f.Command2.caption(), "&Clear");
     EXPECT_FALSE(f.state.isRunning);
     EXPECT_EQ(f.state.resumeN, 0);
+    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
+    const scan::RunEnd& end = *behaviour.lastRunEnd();
+    EXPECT_EQ(end.kind, RunEndKind::Failed);
+    EXPECT_EQ(end.errorKind, c.kind);
+    EXPECT_EQ("Error:\r\n" + end.message, text);
+    EXPECT_EQ(end.resumeN, 0);
   }
 }
 
@@ -207,6 +224,8 @@ TEST_F(RunControlTest, PauseFilesTheNumberAndResumesAfterIt) {
   Scan("2", "9");
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
   EXPECT_EQ(form.state.resumeN, 6);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Paused);
+  EXPECT_EQ(LastEnd().resumeN, 6);
   ExpectIdleAfterRun();
   const float startTick = form.state.startTick;
 
@@ -218,6 +237,8 @@ TEST_F(RunControlTest, PauseFilesTheNumberAndResumesAfterIt) {
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(form.stMissed.caption(), "kept");
   EXPECT_EQ(form.state.startTick, startTick);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Completed);
+  EXPECT_EQ(LastEnd().resumeN, 0);
   // A completed resumed run keeps its resume point: Test runs from there again.
   EXPECT_EQ(form.state.resumeN, 6);
   form.Command1.click();
@@ -247,6 +268,8 @@ TEST_F(RunControlTest, StopAfterTheLastNumberLeavesNothingToResume) {
   AfterNumber("3", [this] { form.Command2.click(); });
   Scan("2", "3");
   EXPECT_EQ(form.state.resumeN, 4);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Paused);
+  EXPECT_EQ(LastEnd().resumeN, 4);
   platform.onEveryYield = nullptr;
   form.Command1.click();
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3"}));
@@ -379,6 +402,8 @@ TEST_F(RunControlTest, StandingStopGivesUpAnEndlessNumber) {
   EXPECT_FALSE(form.state.isRunning);
   EXPECT_EQ(form.Command2.caption(), "&Clear");
   EXPECT_EQ(form.state.resumeN, platform::Number(1000003));
+  EXPECT_EQ(LastEnd().kind, RunEndKind::GivenUp);
+  EXPECT_EQ(LastEnd().resumeN, platform::Number(1000003));
   EXPECT_EQ(form.lsPrimes.listCount(), 0);
   EXPECT_EQ(form.lsComp.listCount(), 0);
   EXPECT_EQ(form.txErr.text().rfind("Status: Normal", 0), 0u);
