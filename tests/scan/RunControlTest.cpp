@@ -173,7 +173,8 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
          f.ckCube.setChecked(true);
          f.txExp.setText("0");
        },
-       "23", "30", "Division by zero", 2, ErrorKind::DivisionByZero},  // 23 is too small for Root; 24 is filtered
+       // 23 is too small for Root; 24 is filtered.
+       "23", "30", "Division by zero", 2, ErrorKind::DivisionByZero},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
