@@ -1,15 +1,14 @@
-// The run and its control: reading the range, the loop's ending, pausing and
-// resuming, the second button and Esc, the mode list's events, the error
-// report in the status box, and the run's recorded end.
+// The run: reading the range, the loop's ending, pausing and resuming, the
+// error report in the status box, and the run's recorded end. The window's
+// operations that start and pause it are tested in tests/window.
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Controls.h"
 #include "scan/RunControl.h"
-#include "scan/ScanFixture.h"
+#include "scan/RunFixture.h"
 #include "window/Behaviour.h"
 
 namespace scantest {
@@ -19,45 +18,7 @@ using platform::ErrorKind;
 using platform::SystemColor;
 using scan::RunEndKind;
 
-class RunControlTest : public ScanFixture {
- protected:
-  RunControlTest() {
-    // The filter alone decides, so a yield is the one after each number.
-    form.ckFermat.setChecked(false);
-    SamplingOff();
-  }
-  /// Runs `step` once, at the yield after the number `n`.
-  void AfterNumber(const std::string& n, std::function<void()> step) {
-    platform.onEveryYield = [this, n, step, done = false]() mutable {
-      if (!done && form.state.curN.toText() == n) {
-        done = true;
-        step();
-      }
-    };
-  }
-  void ExpectIdleAfterRun() {
-    EXPECT_FALSE(form.state.isRunning);
-    EXPECT_FALSE(form.state.stopRequested);
-    EXPECT_FALSE(form.state.isCleared);
-    EXPECT_FALSE(form.Timer1.timerEnabled());
-    EXPECT_EQ(form.Command2.caption(), "&Clear");
-  }
-  /// The numbers filed in lsPrimes and lsComp, in increasing order.
-  static std::vector<std::string> Filed(const ui::Form1& f) {
-    std::vector<std::string> all = Numbers(f.lsPrimes);
-    for (const std::string& n : Numbers(f.lsComp)) all.push_back(n);
-    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-      return std::stod(a) < std::stod(b);
-    });
-    return all;
-  }
-  std::vector<std::string> Filed() const { return Filed(form); }
-  /// How the last Test press ended; a default end when none has run.
-  [[nodiscard]] scan::RunEnd LastEnd() const {
-    EXPECT_TRUE(behaviour.lastRunEnd().has_value());
-    return behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  }
-};
+class RunControlTest : public RunFixture {};
 
 TEST_F(RunControlTest, RangeFromTheTwoFields) {
   struct Case {
@@ -294,102 +255,6 @@ TEST_F(RunControlTest, StopScrollsTheListsThatHoldRows) {
   EXPECT_EQ(form.lsPrimes.topIndex(), form.lsPrimes.listCount() - 1);
   EXPECT_EQ(form.lsComp.topIndex(), form.lsComp.listCount() - 1);
   EXPECT_EQ(form.lsPseudo.topIndex(), 0);
-}
-
-TEST_F(RunControlTest, EscapeAndSecondButton) {
-  // Running: Esc pauses.
-  AfterNumber("3", [this] {
-    form.userKeyDown(27);
-  });
-  Scan("2", "9");
-  EXPECT_EQ(form.state.resumeN, 4);
-  platform.onEveryYield = nullptr;
-
-  // Other keys do nothing.
-  int key = 13;
-  form.onKeyDown(key);
-  EXPECT_EQ(key, 13);
-  EXPECT_EQ(form.lsPrimes.listCount() + form.lsComp.listCount(), 2);
-
-  // Idle: the first Esc clears, the second ends the program.
-  key = 27;
-  form.onKeyDown(key);
-  EXPECT_EQ(form.Command2.caption(), "&Close");
-  EXPECT_TRUE(form.state.isCleared);
-  EXPECT_EQ(form.state.resumeN, 0);
-  EXPECT_EQ(platform.endRequests, 0);
-  form.onKeyDown(key);
-  EXPECT_EQ(platform.endRequests, 1);
-}
-
-TEST_F(RunControlTest, RunStartClearsTheClearedState) {
-  form.Command2.click();  // Idle: clear
-  ASSERT_TRUE(form.state.isCleared);
-  Scan("2", "3");
-  EXPECT_FALSE(form.state.isCleared);
-  form.Command2.click();  // clears again rather than ending the program
-  EXPECT_EQ(platform.endRequests, 0);
-}
-
-TEST_F(RunControlTest, ModeListPausesAndChoosingResumes) {
-  // Opening the list pauses after the number; choosing an item resumes.
-  AfterNumber("4", [this] { form.cbCorvanic.userDropDown(); });
-  Scan("2", "7");
-  EXPECT_EQ(form.state.resumeN, 5);
-  platform.onEveryYield = nullptr;
-  form.cbCorvanic.userChoose(2);
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(form.Command2.caption(), "&Clear");
-}
-
-TEST_F(RunControlTest, ChoosingWhileStoppingWithdrawsTheStop) {
-  AfterNumber("4", [this] {
-    form.cbCorvanic.userDropDown();
-    form.cbCorvanic.userChoose(1);
-  });
-  Scan("2", "7");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(form.state.resumeN, 0);
-}
-
-TEST_F(RunControlTest, ModeListOpenedWithoutRunStopsTheNextRunEarly) {
-  form.cbCorvanic.userDropDown();
-  Scan("2", "7");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2"}));
-  EXPECT_EQ(form.state.resumeN, 3);
-}
-
-// A Test press inside a yield of the run is ignored: no second run nested
-// in the first.
-TEST_F(RunControlTest, TestPressDuringRunIsIgnored) {
-  int presses = 0;
-  platform.onEveryYield = [this, &presses] {
-    if (presses++ < 3) form.Command1.click();
-  };
-  Scan("2", "5");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
-  // A mode chosen while a paused run is resumed behaves the same way.
-  AfterNumber("3", [this] { form.Command2.click(); });
-  form.Command2.click();  // clear
-  Scan("2", "5");
-  platform.onEveryYield = [this] { form.cbCorvanic.userChoose(0); };
-  form.Command1.click();
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
-}
-
-// An edit of a range field during a run pauses it and keeps the results.
-TEST_F(RunControlTest, RangeEditDuringRunPauses) {
-  AfterNumber("4", [this] { form.txStart.setText("8"); });
-  Scan("2", "9");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4"}));
-  EXPECT_EQ(form.state.resumeN, 5);
-  ExpectIdleAfterRun();
-}
-
-TEST_F(RunControlTest, ClosingTheWindowEndsTheProgram) {
-  AfterNumber("3", [this] { form.userClose(); });
-  Scan("2", "4");
-  EXPECT_EQ(platform.endRequests, 1);
 }
 
 // A number whose stage loop would run practically for ever (a LogB power of
