@@ -28,7 +28,9 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/Stretch.h"
 #include "platform/Platform.h"
+#include "scan/RunEnd.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace headless {
 
@@ -59,7 +61,7 @@ struct Chunk {
   RowCounts publishedCounts;  ///< counts of every row published so far
   bool finished = false;
   bool failed = false;       ///< a run error ended the chunk
-  std::string message;       ///< failed: the error; otherwise an error left in the status box
+  std::string message;       ///< failed: the error as the status box words it
   std::vector<std::string> notes;  ///< message boxes, shown when the chunk is written
   std::int32_t pseudoReports = 0;  ///< finished: pseudoprimes counted in the chunk
 };
@@ -110,13 +112,6 @@ class WorkerPlatform final : public platform::Platform {
   HeadlessPlatform measure_;  ///< measures and formats as the one-run host does
 };
 
-/// The message of an error the run left in the status box, if any.
-std::optional<std::string> StatusError(const ui::Form1& form) {
-  static constexpr std::string_view kPrefix = "Error:\r\n";
-  const std::string& text = form.txErr.text();
-  if (text.starts_with(kPrefix)) return text.substr(kPrefix.size());
-  return std::nullopt;
-}
 
 void Engine::work() {
   while (true) {
@@ -159,7 +154,7 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
   std::vector<std::string> notes;
   WorkerPlatform host(stopFrom, index, notes);
   ui::Form1 form(host);
-  form.Load();
+  const window::Behaviour behaviour(form);
   plan.prepare(form);
   form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
   form.state.toN = chunk.last;
@@ -244,8 +239,8 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
   form.Command1.click();
   counts.tested = replaying ? 0 : form.state.testedCount - testedBefore;
 
-  const std::optional<std::string> status = StatusError(form);
-  const bool failed = status && form.state.curN <= chunk.last;
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  const bool failed = end.isError();
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] {
@@ -257,7 +252,7 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
     chunk.publishedNext = failed ? form.state.curN : chunk.last + 1;
     chunk.publishedCounts = counts;
     chunk.failed = failed;
-    if (status) chunk.message = *status;
+    if (failed) chunk.message = end.message;
     chunk.notes = std::move(notes);
     chunk.pseudoReports = form.state.pseudoCount - pseudoBefore;
     chunk.finished = true;
@@ -305,11 +300,9 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     engine.changed.notify_all();
   };
 
-  std::optional<std::string> statusError;
   while (true) {
     if (engine.head == engine.chunks.size()) {
-      end.kind = statusError ? JobsEndKind::Failed : JobsEndKind::Completed;
-      if (statusError) end.message = *statusError;
+      end.kind = JobsEndKind::Completed;
       break;
     }
     std::string rows;
@@ -348,7 +341,6 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         written = total;
         break;
       }
-      if (!chunk.message.empty()) statusError = chunk.message;
       written = total;
       {
         std::lock_guard lock(engine.mutex);

@@ -42,7 +42,9 @@
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "ui/Form1.h"
-#include "ui/OptionHandlers.h"
+#include "scan/RunEnd.h"
+#include "window/Behaviour.h"
+#include "window/OptionHandlers.h"
 
 namespace headless {
 
@@ -51,6 +53,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  ///< a stop without a signal known: as Ctrl+C
 
 /// One result list as the command names it, with its row count.
 struct ListOutput {
@@ -62,14 +65,6 @@ struct ListOutput {
   std::uint64_t rows = 0;
 };
 
-/// The message of an error the run reported in txErr, if any.
-std::optional<std::string> RunErrorMessage(const ui::Form1& form) {
-  const std::string& text = form.txErr.text();
-  static constexpr std::string_view kPrefix = "Error:\r\n";
-  if (text.starts_with(kPrefix)) return text.substr(kPrefix.size());
-  if (text == "Numbers cannot exceed 27 digits.") return text;
-  return std::nullopt;
-}
 
 /// The command that continues the run at `from`: the same options and range
 /// texts, and --from.
@@ -247,7 +242,7 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   HeadlessPlatform host;
   ui::Form1 form(host);
   host.attach(form);
-  form.Load();
+  const window::Behaviour behaviour(form);
   ApplyOptions(form, options);
   if (plan.range) {
     form.state.fromN = plan.replay ? std::nullopt : std::optional<Number>(plan.first);
@@ -331,14 +326,16 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   Outcome outcome;
   for (std::size_t i = 0; i < kListNames.size(); ++i) outcome.counts.rows[i] = lists[i].rows;
   outcome.counts.tested = writing ? form.state.testedCount - testedBefore : 0;
-  if (const auto message = RunErrorMessage(form)) {
-    outcome.status = kExitRunError;
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  outcome.status = ExitStatus(end);
+  if (end.isError()) {
     outcome.reason = "error";
-    outcome.error = *message;
+    outcome.error = end.message;
   } else if (const int signal = HeadlessPlatform::FirstSignal(); signal != 0) {
+    // A signal that came after the last number leaves nothing to resume.
     outcome.status = 128 + signal;
     outcome.reason = "interrupted";
-    if (host.interrupted()) outcome.resumeFrom = form.state.resumeN;
+    if (end.isStopped()) outcome.resumeFrom = end.resumeN;
   }
   return outcome;
 }
@@ -467,7 +464,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
   {
     HeadlessPlatform host;
     ui::Form1 probe(host);
-    probe.Load();
+    const window::Behaviour behaviour(probe);
     ApplyOptions(probe, options);
     plan.range = ReadRange(probe.txStart.text(), probe.txEnd.text());
     root.on = probe.ckCube.checked();
@@ -538,6 +535,12 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
 
 }  // namespace
 
+int ExitStatus(const scan::RunEnd& end) {
+  if (end.isError()) return kExitRunError;
+  if (end.isStopped()) return kExitInterrupted;
+  return kExitDone;
+}
+
 int RunScanCommand(int argc, char** argv) {
   const std::string program = argc > 0 ? ArgumentText(argv[0]) : "corvanictest";
   std::vector<std::string> args;
@@ -557,9 +560,9 @@ int RunScanCommand(int argc, char** argv) {
     std::printf("corvanictest %s\n", CORVANIC_VERSION);
     return kExitDone;
   }
-  if (options.isSet(ScanOption::Certify) && ui::TooLongToCertify(options.end.value_or(""))) {
+  if (options.isSet(ScanOption::Certify) && window::TooLongToCertify(options.end.value_or(""))) {
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),
-                 std::string(ui::kCertifyLimitHint).c_str());
+                 std::string(window::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
 
