@@ -351,7 +351,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         ++engine.head;
       }
       engine.changed.notify_all();
-      continue;
+      if (engine.head == engine.chunks.size()) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {
       stopAll(0);

@@ -1,0 +1,152 @@
+// The parallel scan against one window scanning the same numbers: chunks as
+// small as a few numbers, the pseudoprime counter reaching its limit, an
+// interrupt and a failed output.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "headless/Jobs.h"
+#include "platform/Number.h"
+#include "scan/RunEnd.h"
+#include "support/FakePlatform.h"
+#include "ui/Form1.h"
+#include "window/Behaviour.h"
+
+namespace {
+
+using headless::JobsEndKind;
+using platform::Number;
+
+/// What one window writes for the numbers first .. last of a range.
+struct Reference {
+  std::string rows;
+  scan::RunEnd end;
+};
+
+Reference OneWindow(const std::function<void(ui::Form1&)>& prepare, const Number& first,
+                    const Number& last, std::int32_t pseudoCount = 0) {
+  testsupport::FakePlatform fake;
+  ui::Form1 form(fake);
+  const window::Behaviour behaviour(form);
+  prepare(form);
+  form.state.fromN = first;
+  form.state.toN = last;
+  form.state.pseudoCount = pseudoCount;
+  Reference reference;
+  platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,
+                                &form.lsPseudo};
+  for (std::size_t i = 0; i < 5; ++i) {
+    platform::ListBox* list = lists[i];
+    list->observer = [&reference, list, i](platform::Change change) {
+      if (change != platform::Change::RowAppended) return;
+      reference.rows += std::string(headless::kListNames[i]) + "\t" +
+                        list->list(list->listCount() - 1) + "\n";
+    };
+  }
+  form.Command1.click();
+  reference.end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  return reference;
+}
+
+/// Collects what the engine writes; can fail or stop on request.
+class Collect : public headless::RowSink {
+ public:
+  bool write(std::string_view rows) override {
+    if (failAfter >= 0 && writes++ >= failAfter) return false;
+    text.append(rows);
+    return true;
+  }
+  bool keepGoing() override { return !(stopAfterBytes > 0 && text.size() >= stopAfterBytes); }
+  std::string text;
+  int failAfter = -1;
+  int writes = 0;
+  std::size_t stopAfterBytes = 0;
+};
+
+/// Mode First lets base-2 pseudoprimes through to LogB, which reports them;
+/// certification adds resistant rows.
+void FirstAndCertify(ui::Form1& form) {
+  form.txStart.setText("300");
+  form.txEnd.setText("30000");
+  form.cbCorvanic.setListIndex(2);
+  form.ckCertify.setChecked(true);
+}
+
+TEST(Jobs, TinyChunksGiveTheRowsOfOneWindow) {
+  const Reference one = OneWindow(FirstAndCertify, 300, 30000);
+  ASSERT_EQ(one.end.kind, scan::RunEndKind::Completed);
+  for (const std::uint64_t chunk : {1u, 3u, 1000u}) {
+    SCOPED_TRACE(chunk);
+    headless::JobsPlan plan;
+    plan.prepare = FirstAndCertify;
+    plan.first = 300;
+    plan.last = 30000;
+    plan.jobs = 4;
+    plan.chunkNumbers = chunk;
+    Collect sink;
+    const headless::JobsEnd end = headless::RunJobs(plan, sink);
+    EXPECT_EQ(end.kind, JobsEndKind::Completed);
+    EXPECT_TRUE(sink.text == one.rows);
+    EXPECT_EQ(end.counts.tested, 29701u);
+  }
+}
+
+// The 2^31st pseudoprime report overflows the counter and ends the run,
+// after its report row, as in one window whose counter stood as high.
+TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
+  const std::int32_t before = INT32_MAX - 2;
+  const Reference one = OneWindow(FirstAndCertify, 300, 30000, before);
+  ASSERT_EQ(one.end.kind, scan::RunEndKind::Failed);
+  headless::JobsPlan plan;
+  plan.prepare = FirstAndCertify;
+  plan.first = 300;
+  plan.last = 30000;
+  plan.jobs = 4;
+  plan.chunkNumbers = 50;
+  plan.pseudoCountBefore = before;
+  Collect sink;
+  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  EXPECT_EQ(end.kind, JobsEndKind::Failed);
+  EXPECT_EQ(end.message, one.end.message);
+  EXPECT_TRUE(sink.text == one.rows);
+  EXPECT_EQ(end.counts.rows[headless::kPseudoList], 3u);
+}
+
+// Stopped after some rows: what was written ends at a number, and the
+// numbers from the resume point on give exactly the rest.
+TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
+  const Reference one = OneWindow(FirstAndCertify, 300, 30000);
+  headless::JobsPlan plan;
+  plan.prepare = FirstAndCertify;
+  plan.first = 300;
+  plan.last = 30000;
+  plan.jobs = 3;
+  plan.chunkNumbers = 700;
+  Collect sink;
+  sink.stopAfterBytes = one.rows.size() / 3;
+  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  ASSERT_EQ(end.kind, JobsEndKind::Interrupted);
+  ASSERT_GT(end.resumeN, Number(300));
+  ASSERT_LE(end.resumeN, Number(30000));
+  const Reference rest = OneWindow(FirstAndCertify, end.resumeN, 30000);
+  EXPECT_TRUE(sink.text + rest.rows == one.rows);
+}
+
+TEST(Jobs, FailedOutputStopsEveryWorker) {
+  headless::JobsPlan plan;
+  plan.prepare = FirstAndCertify;
+  plan.first = 300;
+  plan.last = 30000;
+  plan.jobs = 4;
+  plan.chunkNumbers = 100;
+  Collect sink;
+  sink.failAfter = 2;
+  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  EXPECT_EQ(end.kind, JobsEndKind::WriteFailed);
+}
+
+}  // namespace
