@@ -103,6 +103,8 @@ std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
 
 }  // namespace
 
+std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
+
 int RunScanCommand(int argc, char** argv) {
   const std::string program = argc > 0 ? ArgumentText(argv[0]) : "corvanictest";
   std::vector<std::string> args;
@@ -119,7 +121,7 @@ int RunScanCommand(int argc, char** argv) {
     return kExitDone;
   }
   if (options.action == ScanAction::Version) {
-    std::printf("corvanictest %s\n", CORVANIC_VERSION);
+    std::printf("%s\n", VersionLine().c_str());
     return kExitDone;
   }
   if (options.isSet(ScanOption::Certify) && ui::TooLongToCertify(options.end.value_or(""))) {
