@@ -48,9 +48,6 @@ class HeadlessPlatform final : public platform::Platform {
   int scrollBarWidth() override { return 17; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
-  /// True once a signal has been turned into a pause request.
-  [[nodiscard]] bool interrupted() const { return pauseSent_; }
-
   /// Called at the first yield after each heartbeat.
   std::function<void()> onHeartbeat;
   /// Called at the first yield after a second stop signal, with that

@@ -25,8 +25,10 @@
 #include "headless/ScanOptions.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
+#include "scan/RunEnd.h"
 #include "ui/Form1.h"
-#include "ui/OptionHandlers.h"
+#include "window/Behaviour.h"
+#include "window/OptionHandlers.h"
 
 namespace headless {
 
@@ -45,15 +47,6 @@ struct ListOutput {
   bool endsNumber;
   std::uint64_t rows = 0;
 };
-
-/// The message of an error the run reported in txErr, if any.
-std::optional<std::string> RunErrorMessage(const ui::Form1& form) {
-  const std::string& text = form.txErr.text();
-  static constexpr std::string_view kPrefix = "Error:\r\n";
-  if (text.starts_with(kPrefix)) return text.substr(kPrefix.size());
-  if (text == "Numbers cannot exceed 27 digits.") return text;
-  return std::nullopt;
-}
 
 /// The command that continues the run at `from`: the same options and range
 /// texts, and --from.
@@ -103,6 +96,12 @@ std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
 
 }  // namespace
 
+int ExitStatus(const scan::RunEnd& end, int stopSignal) {
+  if (end.isError()) return kExitRunError;
+  if (end.isStopped()) return 128 + stopSignal;
+  return kExitDone;
+}
+
 std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
 
 int RunScanCommand(int argc, char** argv) {
@@ -124,9 +123,9 @@ int RunScanCommand(int argc, char** argv) {
     std::printf("%s\n", VersionLine().c_str());
     return kExitDone;
   }
-  if (options.isSet(ScanOption::Certify) && ui::TooLongToCertify(options.end.value_or(""))) {
+  if (options.isSet(ScanOption::Certify) && window::TooLongToCertify(options.end.value_or(""))) {
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),
-                 std::string(ui::kCertifyLimitHint).c_str());
+                 std::string(window::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
   const bool quiet = options.isSet(ScanOption::Quiet);
@@ -134,7 +133,7 @@ int RunScanCommand(int argc, char** argv) {
   HeadlessPlatform host;
   ui::Form1 form(host);
   host.attach(form);
-  form.Load();
+  const window::Behaviour behaviour(form);
   ApplyOptions(form, options);
   std::vector<TestSignal> testSignals = TestSignals(host.numberFormat());
 
@@ -212,28 +211,30 @@ int RunScanCommand(int argc, char** argv) {
   form.Command1.click();
   HeadlessPlatform::ReleaseSignals();
   const double seconds = elapsedSeconds();
-  // A paused run ends at a number boundary: a number given up on a standing
+  // A stopped run ends at a number boundary: a number given up on a standing
   // stop is tested again from its start by the resumed run.
-  if (host.interrupted()) {
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (end.isStopped()) {
     out.flushFinished();
   } else {
     out.flushAll();
   }
   clearProgress();
 
-  if (const auto message = RunErrorMessage(form)) {
-    std::fprintf(stderr, "Error: %s\n", Escaped(*message).c_str());
-    return kExitRunError;
+  // Only a signal stops a run here; its number makes the exit status.
+  const int signal = HeadlessPlatform::FirstSignal() != 0 ? HeadlessPlatform::FirstSignal() : SIGINT;
+  if (end.isError()) {
+    std::fprintf(stderr, "Error: %s\n", Escaped(end.message).c_str());
+    return ExitStatus(end, signal);
   }
-  if (const int signal = HeadlessPlatform::FirstSignal(); signal != 0) {
-    const platform::Number& from = form.state.resumeN;
-    if (!host.interrupted() || from > form.state.endN) {
+  if (end.isStopped()) {
+    if (end.resumeN > form.state.endN) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else {
       std::fprintf(stderr, "Interrupted. To continue:\n  %s\n",
-                   ResumeCommand(program, options, from).c_str());
+                   ResumeCommand(program, options, end.resumeN).c_str());
     }
-    return 128 + signal;
+    return ExitStatus(end, signal);
   }
 
   const std::uint64_t tested = form.state.testedCount - testedBefore;
@@ -243,7 +244,7 @@ int RunScanCommand(int argc, char** argv) {
                " pseudoprimes; %.3f s, %.0f numbers/s\n",
                tested, lists[0].rows, lists[1].rows, lists[2].rows, lists[3].rows, lists[4].rows,
                seconds, seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
-  return kExitDone;
+  return ExitStatus(end, signal);
 }
 
 }  // namespace headless

@@ -9,6 +9,7 @@
 #include "headless/ScanOptions.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(ScanOptions, ProblemsQuoteWhatWasTyped) {
 TEST(ScanOptions, EachOptionSetsItsControl) {
   testsupport::FakePlatform fake;
   ui::Form1 form(fake);
-  form.Load();
+  const window::Behaviour behaviour(form);
   ScanOptions options;
   ASSERT_FALSE(ParseScanOptions({"--no-base6", "--no-fermat", "--mode=FIRST", "--bases=7",
                                  "--certify", "--no-logb", "--logb=e", "--logx=*3", "--root",
