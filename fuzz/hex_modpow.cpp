@@ -66,13 +66,7 @@ std::string OraclePower(std::string_view base, std::string_view exponent, reliab
     const reliability::u128 digit = Value(std::string_view(&c, 1));
     for (reliability::u128 k = 0; k < digit; ++k) result = MulMod(result, b, m);
   }
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[static_cast<unsigned>(result & 15)]);
-    result >>= 4;
-  } while (result != 0);
-  return text;
+  return reliability::ToHexText(result);
 }
 
 }  // namespace
