@@ -76,7 +76,7 @@ const OptionRow kOptionTable[] = {
      "Root window, two values with a hyphen (default .75-1.25).",
      [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
     {ScanOption::From, "from", Kind::Value, "N",
-     "Start at N, keeping the mode of the range (the resume line sets it).",
+     "Continue a run at N (the resume line sets it).",
      [](ui::Form1& form, const std::string& value) {
        form.state.fromN = platform::ParseNumber(value, form.platform().numberFormat());
      },
