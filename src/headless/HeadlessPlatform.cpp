@@ -63,11 +63,7 @@ void HeadlessPlatform::CatchSignals() {
   SetHeartbeat(kHeartbeatMicroseconds);
 }
 
-void HeadlessPlatform::ReleaseSignals() {
-  SetHeartbeat(0);
-  Handle(SIGALRM, SIG_DFL);
-  for (int s : kStopSignals) Handle(s, SIG_DFL);
-}
+void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 

@@ -30,8 +30,9 @@ class HeadlessPlatform final : public platform::Platform {
   /// heartbeat. After a second of these signals the default handling is
   /// back, so a third ends the program even where no yield comes.
   static void CatchSignals();
-  /// Stops the heartbeat and puts back the default signal handling.
-  static void ReleaseSignals();
+  /// Stops the heartbeat. The stop signals stay caught (and only recorded)
+  /// so that one arriving after the run cannot cut its last rows short.
+  static void StopHeartbeat();
   /// The first stop signal caught since CatchSignals, or 0.
   [[nodiscard]] static int FirstSignal();
 

@@ -209,7 +209,7 @@ int RunScanCommand(int argc, char** argv) {
 
   HeadlessPlatform::CatchSignals();
   form.Command1.click();
-  HeadlessPlatform::ReleaseSignals();
+  HeadlessPlatform::StopHeartbeat();
   const double seconds = elapsedSeconds();
   // A stopped run ends at a number boundary: a number given up on a standing
   // stop is tested again from its start by the resumed run.

@@ -36,7 +36,7 @@ enum class Stdout { File, Full, Closed };
 
 struct RunOptions {
   /// Signals sent from outside, each that long after the start if the
-  /// program still runs.
+  /// program still runs. After SIGSTOP the next is sent once it has stopped.
   std::vector<std::pair<std::chrono::milliseconds, int>> signals;
   /// Sent once stdout has received something while the program runs.
   std::optional<int> signalOnOutput;
@@ -101,7 +101,10 @@ inline ScanResult RunCommand(std::vector<std::string> words, const RunOptions& o
   while (waitpid(child, &wstatus, WNOHANG) != child) {
     const auto now = std::chrono::steady_clock::now();
     while (sent < options.signals.size() && now - began >= options.signals[sent].first) {
-      kill(child, options.signals[sent++].second);
+      const int signal = options.signals[sent++].second;
+      kill(child, signal);
+      // Signals sent while it is stopped all wait for SIGCONT together.
+      if (signal == SIGSTOP) waitpid(child, &wstatus, WUNTRACED);
     }
     if (!result.outputWhileRunning) {
       struct stat info {};

@@ -230,10 +230,16 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
       {"SIGINT", {{milliseconds(400), SIGINT}}, 130, "Interrupted. To continue:\n"},
       {"SIGTERM", {{milliseconds(400), SIGTERM}}, 143, "Interrupted. To continue:\n"},
       {"SIGHUP", {{milliseconds(400), SIGHUP}}, 129, "Interrupted. To continue:\n"},
-      // Distinct signals never merge; which of the two is the second is the
-      // kernel's choice.
-      {"two at once", {{milliseconds(400), SIGTERM}, {milliseconds(400), SIGINT}}, 130,
-       " was not finished. To continue:\n", 143},
+      // Sent while the program is stopped, both arrive before it goes on;
+      // which of the two is the second is the kernel's choice.
+      {"two at once",
+       {{milliseconds(400), SIGSTOP},
+        {milliseconds(400), SIGTERM},
+        {milliseconds(400), SIGINT},
+        {milliseconds(400), SIGCONT}},
+       130,
+       " was not finished. To continue:\n",
+       143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
