@@ -45,16 +45,13 @@ bool Set(const char* name) {
 
 bool HasDisplay() { return Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
 
-void PrintUsage(const char* program) {
-  std::printf(
-      "Usage: %s\n"
-      "       %s scan [OPTIONS] START [END]\n"
-      "       %s --help | --version\n"
-      "Without arguments, opens the CorvanicTest window (needs a display; without\n"
-      "one, run it under 'xvfb-run -a %s').\n"
-      "'scan' tests the numbers from START to END on the terminal and prints the\n"
-      "result rows; '%s scan --help' lists its options.\n",
-      program, program, program, program, program);
+std::string Usage(const std::string& program) {
+  return "Usage: " + program + "\n       " + program + " scan [OPTIONS] START [END]\n       " +
+         program + " --help | --version\n" +
+         "Without arguments, opens the CorvanicTest window (needs a display; without\n"
+         "one, run it under 'xvfb-run -a " + program + "').\n" +
+         "'scan' tests the numbers from START to END on the terminal and prints the\n"
+         "result rows; '" + program + " scan --help' lists its options.\n";
 }
 
 }  // namespace
@@ -64,12 +61,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "scan") == 0) return headless::RunScanCommand(argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      PrintUsage(programName);
-      return 0;
+      return headless::PrintText(Usage(programName));
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", headless::VersionLine().c_str());
-      return 0;
+      return headless::PrintText(headless::VersionLine() + "\n");
     }
   }
   if (!HasDisplay()) {

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,10 +104,20 @@ int ExitStatus(const scan::RunEnd& end, int stopSignal) {
   return kExitDone;
 }
 
+int PrintText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "Error: cannot write to stdout: %s\n", std::strerror(errno));
+    return kExitRunError;
+  }
+  return kExitDone;
+}
+
 std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
 
 int RunScanCommand(int argc, char** argv) {
-  const std::string program = argc > 0 ? ArgumentText(argv[0]) : "corvanictest";
+  // The program as invoked: quoted for the shell in the resume line, so that
+  // it runs whatever bytes its path holds.
+  const std::string program = argc > 0 ? argv[0] : "corvanictest";
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
 
@@ -116,12 +128,10 @@ int RunScanCommand(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.action == ScanAction::Help) {
-    std::fputs(ScanUsage(program).c_str(), stdout);
-    return kExitDone;
+    return PrintText(ScanUsage(program));
   }
   if (options.action == ScanAction::Version) {
-    std::printf("%s\n", VersionLine().c_str());
-    return kExitDone;
+    return PrintText(VersionLine() + "\n");
   }
   if (options.isSet(ScanOption::Certify) && window::TooLongToCertify(options.end.value_or(""))) {
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),

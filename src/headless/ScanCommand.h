@@ -21,4 +21,8 @@ int RunScanCommand(int argc, char** argv);
 /// "corvanictest <version>", the answer to --version.
 [[nodiscard]] std::string VersionLine();
 
+/// Writes a text (help, version) to stdout. Returns 0, or 1 after saying on
+/// stderr that it could not be written.
+[[nodiscard]] int PrintText(const std::string& text);
+
 }  // namespace headless

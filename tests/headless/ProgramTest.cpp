@@ -32,6 +32,16 @@ TEST(Program, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_TRUE(version.out.starts_with("corvanictest 0.")) << version.out;
   EXPECT_EQ(version.out, RunProgram({"scan", "--version"}, NoDisplay()).out);
+  // An answer that cannot be written is no success.
+  RunOptions full = NoDisplay();
+  full.out = headlesstest::Stdout::Full;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"scan", "--version"}}) {
+    SCOPED_TRACE(words.back());
+    const auto lost = RunProgram(words, full);
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_EQ(lost.err, "Error: cannot write to stdout: No space left on device\n");
+  }
 }
 
 TEST(Program, TheWindowWithoutADisplaySaysSo) {
