@@ -180,6 +180,7 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       {"at the last number", {"--certify", "721790", "721801"}, "HUP@721800", 129,
        "--from=721801 721790 721801"},
       {"negative bounds", {"--", "-10", "-1"}, "INT@-6", 130, "--from=-5 -- -10 -1"},
+      {"fractional start", {"2.5", "40"}, "INT@10.5", 130, "--from=11.5 2.5 40"},
       {"options of the samplings", {"--logx=*3", "--root", "--window=.5-1.5", "--exp=2", "1000", "1100"},
        "INT@1050", 130, "'--logx=*3' --root --exp=2 --window=.5-1.5 --from=1051 1000 1100"},
       // A second signal stops between the two rows of 341 (resistant, then
