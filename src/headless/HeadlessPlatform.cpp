@@ -2,7 +2,6 @@
 
 #include <sys/time.h>
 
-#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
