@@ -228,16 +228,16 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
     int otherStatus = -1;  ///< also right
   };
   const std::vector<Case> cases = {
-      {"SIGINT", {{milliseconds(400), SIGINT}}, 130, "Interrupted. To continue:\n"},
-      {"SIGTERM", {{milliseconds(400), SIGTERM}}, 143, "Interrupted. To continue:\n"},
-      {"SIGHUP", {{milliseconds(400), SIGHUP}}, 129, "Interrupted. To continue:\n"},
+      {"SIGINT", {{milliseconds(300), SIGINT}}, 130, "Interrupted. To continue:\n"},
+      {"SIGTERM", {{milliseconds(300), SIGTERM}}, 143, "Interrupted. To continue:\n"},
+      {"SIGHUP", {{milliseconds(300), SIGHUP}}, 129, "Interrupted. To continue:\n"},
       // Sent while the program is stopped, both arrive before it goes on;
       // which of the two is the second is the kernel's choice.
       {"two at once",
-       {{milliseconds(400), SIGSTOP},
-        {milliseconds(400), SIGTERM},
-        {milliseconds(400), SIGINT},
-        {milliseconds(400), SIGCONT}},
+       {{milliseconds(300), SIGSTOP},
+        {milliseconds(300), SIGTERM},
+        {milliseconds(300), SIGINT},
+        {milliseconds(300), SIGCONT}},
        130,
        " was not finished. To continue:\n",
        143},
@@ -268,7 +268,7 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
 // when a large buffer is full.
 TEST(ScanCommand, RowsArriveWhileTheRunGoesOn) {
   headlesstest::RunOptions watch;
-  watch.signalOnOutput = SIGINT;
+  watch.signals = {{std::chrono::milliseconds(0), SIGINT}};
   watch.limit = std::chrono::seconds(15);
   const Outcome run = RunScan({"--root", "100000000000000000000000000", "100000000000000000000100000"},
                               watch);
