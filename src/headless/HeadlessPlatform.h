@@ -8,7 +8,6 @@
 // second one the next yield runs onStopAtOnce, which ends the program.
 // Timer1 never fires here: its clock and throughput table are not shown.
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
