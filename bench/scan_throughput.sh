@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the headless scan of one million numbers near 10^11 with the window's
-# default options, single-threaded, and reports numbers per second.
+# default options on one worker (--jobs=1), and reports numbers per second.
 #
 #   bench/scan_throughput.sh [BUILD_DIR] [REPEATS]
 #
@@ -24,7 +24,7 @@ fi
 best=""
 for ((i = 1; i <= repeats; i++)); do
   t0=$(date +%s.%N)
-  "$build/corvanictest" scan "$start" "$end" >/dev/null 2>/dev/null
+  "$build/corvanictest" scan --jobs=1 "$start" "$end" >/dev/null 2>/dev/null
   t1=$(date +%s.%N)
   seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
   printf 'run %d: %.3f s\n' "$i" "$seconds"

@@ -2,7 +2,6 @@
 
 #include <sys/time.h>
 
-#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +62,7 @@ void HeadlessPlatform::CatchSignals() {
   SetHeartbeat(kHeartbeatMicroseconds);
 }
 
-void HeadlessPlatform::ReleaseSignals() {
-  SetHeartbeat(0);
-  Handle(SIGALRM, SIG_DFL);
-  for (int s : kStopSignals) Handle(s, SIG_DFL);
-}
+void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 

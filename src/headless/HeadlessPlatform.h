@@ -8,7 +8,6 @@
 // second one the next yield runs onStopAtOnce, which ends the program.
 // Timer1 never fires here: its clock and throughput table are not shown.
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,8 +29,9 @@ class HeadlessPlatform final : public platform::Platform {
   /// heartbeat. After a second of these signals the default handling is
   /// back, so a third ends the program even where no yield comes.
   static void CatchSignals();
-  /// Stops the heartbeat and puts back the default signal handling.
-  static void ReleaseSignals();
+  /// Stops the heartbeat. The stop signals stay caught (and only recorded)
+  /// so that one arriving after the run cannot cut its last rows short.
+  static void StopHeartbeat();
   /// The first stop signal caught since CatchSignals, or 0.
   [[nodiscard]] static int FirstSignal();
 
@@ -47,9 +47,6 @@ class HeadlessPlatform final : public platform::Platform {
   int textWidth(const std::string& text) override;
   int scrollBarWidth() override { return 17; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
-
-  /// True once a signal has been turned into a pause request.
-  [[nodiscard]] bool interrupted() const { return pauseSent_; }
 
   /// Called at the first yield after each heartbeat.
   std::function<void()> onHeartbeat;

@@ -53,7 +53,6 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  ///< a stop without a signal known: as Ctrl+C
 
 /// One result list as the command names it, with its row count.
 struct ListOutput {
@@ -313,10 +312,11 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
 
   HeadlessPlatform::CatchSignals();
   form.Command1.click();
-  HeadlessPlatform::ReleaseSignals();
-  // A paused run ends at a number boundary: a number given up on a standing
+  HeadlessPlatform::StopHeartbeat();
+  // A stopped run ends at a number boundary: a number given up on a standing
   // stop is tested again from its start by the resumed run.
-  if (host.interrupted()) {
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (end.isStopped()) {
     out.flushFinished();
   } else {
     out.flushAll();
@@ -326,16 +326,15 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   Outcome outcome;
   for (std::size_t i = 0; i < kListNames.size(); ++i) outcome.counts.rows[i] = lists[i].rows;
   outcome.counts.tested = writing ? form.state.testedCount - testedBefore : 0;
-  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  outcome.status = ExitStatus(end);
+  // Only a signal stops a run here; its number makes the exit status.
+  const int signal = HeadlessPlatform::FirstSignal() != 0 ? HeadlessPlatform::FirstSignal() : SIGINT;
+  outcome.status = ExitStatus(end, signal);
   if (end.isError()) {
     outcome.reason = "error";
     outcome.error = end.message;
-  } else if (const int signal = HeadlessPlatform::FirstSignal(); signal != 0) {
-    // A signal that came after the last number leaves nothing to resume.
-    outcome.status = 128 + signal;
+  } else if (end.isStopped()) {
     outcome.reason = "interrupted";
-    if (end.isStopped()) outcome.resumeFrom = end.resumeN;
+    outcome.resumeFrom = end.resumeN;
   }
   return outcome;
 }
@@ -432,7 +431,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
 
   HeadlessPlatform::CatchSignals();
   const JobsEnd end = RunJobs(jobs, sink);
-  HeadlessPlatform::ReleaseSignals();
+  HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
   // Every end leaves a checkpoint of where the run stands.
@@ -535,14 +534,26 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
 
 }  // namespace
 
-int ExitStatus(const scan::RunEnd& end) {
+int ExitStatus(const scan::RunEnd& end, int stopSignal) {
   if (end.isError()) return kExitRunError;
-  if (end.isStopped()) return kExitInterrupted;
+  if (end.isStopped()) return 128 + stopSignal;
   return kExitDone;
 }
 
+int PrintText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "Error: cannot write to stdout: %s\n", std::strerror(errno));
+    return kExitRunError;
+  }
+  return kExitDone;
+}
+
+std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
+
 int RunScanCommand(int argc, char** argv) {
-  const std::string program = argc > 0 ? ArgumentText(argv[0]) : "corvanictest";
+  // The program as invoked: quoted for the shell in the resume line, so that
+  // it runs whatever bytes its path holds.
+  const std::string program = argc > 0 ? argv[0] : "corvanictest";
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
 
@@ -553,12 +564,10 @@ int RunScanCommand(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.action == ScanAction::Help) {
-    std::fputs(ScanUsage(program).c_str(), stdout);
-    return kExitDone;
+    return PrintText(ScanUsage(program));
   }
   if (options.action == ScanAction::Version) {
-    std::printf("corvanictest %s\n", CORVANIC_VERSION);
-    return kExitDone;
+    return PrintText(VersionLine() + "\n");
   }
   if (options.isSet(ScanOption::Certify) && window::TooLongToCertify(options.end.value_or(""))) {
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),

@@ -79,7 +79,7 @@ std::optional<std::string> CheckMode(const std::string& value) {
   return "Unknown mode '" + value + "' (use auto, all or first).";
 }
 
-std::optional<std::string> CheckNumber(const std::string& value) {
+std::optional<std::string> CheckFrom(const std::string& value) {
   try {
     (void)platform::ParseNumber(value, platform::NumberFormat{});
     return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<std::string> CheckNumber(const std::string& value) {
 /// Every option the command accepts, in the order of --help and of the
 /// resume line. Options that set controls are applied in this order too,
 /// after the range.
-const OptionRow kOptionTable[] = {
+constexpr OptionRow kOptionTable[] = {
     {ScanOption::NoBase6, "no-base6", Kind::Flag, "",
      "Switch the Base 6 filter off (check by 2 and 5 instead).",
      [](ui::Form1& form, const std::string&) { form.ckBase6.setChecked(false); }},
@@ -99,7 +99,9 @@ const OptionRow kOptionTable[] = {
      [](ui::Form1& form, const std::string&) { form.ckFermat.setChecked(false); }},
     {ScanOption::Mode, "mode", Kind::Value, "auto|all|first",
      "How the Fermat bases are used (default auto).",
-     [](ui::Form1& form, const std::string& value) { form.cbCorvanic.setListIndex(*ModeIndex(value)); },
+     [](ui::Form1& form, const std::string& value) {
+       if (const auto index = ModeIndex(value)) form.cbCorvanic.setListIndex(*index);
+     },
      CheckMode},
     {ScanOption::Bases, "bases", Kind::Value, "TEXT", "Number of bases (default 10).",
      [](ui::Form1& form, const std::string& value) { form.txBases.setText(value); }},
@@ -135,16 +137,19 @@ const OptionRow kOptionTable[] = {
      "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
      true, false},
     {ScanOption::From, "from", Kind::Value, "N",
-     "Start at N, keeping the mode of the range (the resume line sets it).",
+     "Continue a run at N (the resume line sets it).",
      [](ui::Form1& form, const std::string& value) {
        form.state.fromN = platform::ParseNumber(value, form.platform().numberFormat());
      },
-     CheckNumber, false},
+     CheckFrom, false},
     {ScanOption::Quiet, "quiet", Kind::Flag, "", "Print no rows, only the summary."},
     {ScanOption::Help, "help", Kind::Flag, "", "Show this help.", nullptr, nullptr, false, false},
     {ScanOption::Version, "version", Kind::Flag, "", "Show the version.", nullptr, nullptr, false,
      false},
 };
+
+static_assert(std::size(kOptionTable) == static_cast<std::size_t>(ScanOption::kCount),
+              "one row per option");
 
 const OptionRow* FindRow(std::string_view name) {
   for (const OptionRow& row : kOptionTable) {

@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "headless/RunScan.h"
+#include "support/BadInputTexts.h"
 
 namespace {
 
 using headlesstest::RunScan;
 using Result = headlesstest::ScanResult;
 
-const std::string k27 = "999999999999999999999999999";
-const std::string k28 = "1000000000000000000000000000";
-const std::string kLongDigits(100000, '7');
-const std::string kLongLetters(100000, 'x');
+const std::string& k27 = testsupport::k27Digits;
+const std::string& k28 = testsupport::k28Digits;
+using testsupport::kLongDigits;
+using testsupport::kLongLetters;
 
 struct Case {
   const char* name;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,11 +34,10 @@ struct ScanResult {
 enum class Stdout { File, Full, Closed };
 
 struct RunOptions {
-  /// Signals sent from outside, each that long after the start if the
-  /// program still runs.
+  /// Signals sent from outside, each that long after the first output on
+  /// stdout if the program still runs. After SIGSTOP the next is sent once
+  /// it has stopped.
   std::vector<std::pair<std::chrono::milliseconds, int>> signals;
-  /// Sent once stdout has received something while the program runs.
-  std::optional<int> signalOnOutput;
   std::chrono::seconds limit{30};  ///< killed after this
   std::vector<std::string> set;    ///< NAME=VALUE added to the environment
   std::vector<std::string> unset;  ///< names taken out of the environment
@@ -96,20 +94,23 @@ inline ScanResult RunCommand(std::vector<std::string> words, const RunOptions& o
   ScanResult result;
   int wstatus = 0;
   const auto began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point firstOutput;
   std::size_t sent = 0;
-  bool outputSignalSent = false;
   while (waitpid(child, &wstatus, WNOHANG) != child) {
     const auto now = std::chrono::steady_clock::now();
-    while (sent < options.signals.size() && now - began >= options.signals[sent].first) {
-      kill(child, options.signals[sent++].second);
-    }
     if (!result.outputWhileRunning) {
       struct stat info {};
       if (fstat(outFd, &info) == 0 && info.st_size > 0) {
         result.outputWhileRunning = true;
-        if (options.signalOnOutput && !outputSignalSent) kill(child, *options.signalOnOutput);
-        outputSignalSent = true;
+        firstOutput = now;
       }
+    }
+    while (result.outputWhileRunning && sent < options.signals.size() &&
+           now - firstOutput >= options.signals[sent].first) {
+      const int signal = options.signals[sent++].second;
+      kill(child, signal);
+      // Signals sent while it is stopped all wait for SIGCONT together.
+      if (signal == SIGSTOP) waitpid(child, &wstatus, WUNTRACED);
     }
     if (now - began > options.limit) {
       kill(child, SIGKILL);

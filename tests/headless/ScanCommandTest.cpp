@@ -180,6 +180,7 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       {"at the last number", {"--certify", "721790", "721801"}, "HUP@721800", 129,
        "--from=721801 721790 721801"},
       {"negative bounds", {"--", "-10", "-1"}, "INT@-6", 130, "--from=-5 -- -10 -1"},
+      {"fractional start", {"2.5", "40"}, "INT@10.5", 130, "--from=11.5 2.5 40"},
       {"options of the samplings", {"--logx=*3", "--root", "--window=.5-1.5", "--exp=2", "1000", "1100"},
        "INT@1050", 130, "'--logx=*3' --root --exp=2 --window=.5-1.5 --jobs=1 --from=1051 1000 1100"},
       // A second signal stops between the two rows of 341 (resistant, then
@@ -229,13 +230,19 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
     int otherStatus = -1;  ///< also right
   };
   const std::vector<Case> cases = {
-      {"SIGINT", {{milliseconds(400), SIGINT}}, 130, "Interrupted. To continue:\n"},
-      {"SIGTERM", {{milliseconds(400), SIGTERM}}, 143, "Interrupted. To continue:\n"},
-      {"SIGHUP", {{milliseconds(400), SIGHUP}}, 129, "Interrupted. To continue:\n"},
-      // Distinct signals never merge; which of the two is the second is the
-      // kernel's choice.
-      {"two at once", {{milliseconds(400), SIGTERM}, {milliseconds(400), SIGINT}}, 130,
-       " was not finished. To continue:\n", 143},
+      {"SIGINT", {{milliseconds(300), SIGINT}}, 130, "Interrupted. To continue:\n"},
+      {"SIGTERM", {{milliseconds(300), SIGTERM}}, 143, "Interrupted. To continue:\n"},
+      {"SIGHUP", {{milliseconds(300), SIGHUP}}, 129, "Interrupted. To continue:\n"},
+      // Sent while the program is stopped, both arrive before it goes on;
+      // which of the two is the second is the kernel's choice.
+      {"two at once",
+       {{milliseconds(300), SIGSTOP},
+        {milliseconds(300), SIGTERM},
+        {milliseconds(300), SIGINT},
+        {milliseconds(300), SIGCONT}},
+       130,
+       " was not finished. To continue:\n",
+       143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +270,7 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
 // when a large buffer is full.
 TEST(ScanCommand, RowsArriveWhileTheRunGoesOn) {
   headlesstest::RunOptions watch;
-  watch.signalOnOutput = SIGINT;
+  watch.signals = {{std::chrono::milliseconds(0), SIGINT}};
   watch.limit = std::chrono::seconds(15);
   const Outcome run = RunScan({"--root", "100000000000000000000000000", "100000000000000000000100000"},
                               watch);

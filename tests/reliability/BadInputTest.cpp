@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BadInputTexts.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
@@ -17,10 +18,10 @@
 namespace reliability {
 namespace {
 
-const std::string k27 = "999999999999999999999999999";
-const std::string k28 = "1000000000000000000000000000";
-const std::string kLongDigits(100000, '7');
-const std::string kLongLetters(100000, 'x');
+const std::string& k27 = testsupport::k27Digits;
+const std::string& k28 = testsupport::k28Digits;
+using testsupport::kLongDigits;
+using testsupport::kLongLetters;
 
 /// The window after one Test press, summed up in one line:
 ///   the rows filed ("P2 C9", or the single row's list and number),
