@@ -28,14 +28,18 @@ if [[ ! -x $program ]]; then
   ninja -C "$build" corvanictest >/dev/null
 fi
 
-# Wall seconds of one run of "$@" with stdout to /dev/null.
+# Wall seconds of one run of "$@" with stdout to /dev/null; its CPU seconds
+# (user and system) go to the file $cpu_log.
+cpu_log=$(mktemp)
+trap 'rm -f "$cpu_log"' EXIT
 seconds_of() {
   local t0 t1
   t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
+  /usr/bin/time -f '%U %S' -o "$cpu_log" -a "$@" >/dev/null 2>&1
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
+last_cpu() { tail -n 1 "$cpu_log" | awk '{ printf "%.4f", $1 + $2 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cores=$(nproc)
@@ -43,16 +47,20 @@ start=100000000000
 end=100002000000
 echo "== the curve: default scan of $start .. $end on $cores cores, $rounds rounds"
 counts=(1 2 4 8 all)
-declare -A times
+echo "(load average before: $(cut -d' ' -f1-3 /proc/loadavg); CPU seconds show the work, whatever the load)"
+declare -A times cpus
 for ((r = 1; r <= rounds; r++)); do
   for jobs in "${counts[@]}"; do
     times[$jobs]+="$(seconds_of "$program" scan --jobs="$jobs" "$start" "$end") "
+    cpus[$jobs]+="$(last_cpu) "
   done
 done
 one=$(tr ' ' '\n' <<<"${times[1]}" | grep . | median)
 for jobs in "${counts[@]}"; do
   m=$(tr ' ' '\n' <<<"${times[$jobs]}" | grep . | median)
-  printf -- '--jobs=%-4s median %7.3f s  speed-up %5.2f\n' "$jobs" "$m" "$(awk -v a="$one" -v b="$m" 'BEGIN { print a / b }')"
+  c=$(tr ' ' '\n' <<<"${cpus[$jobs]}" | grep . | median)
+  printf -- '--jobs=%-4s median %7.3f s  speed-up %5.2f  CPU %7.3f s\n' "$jobs" "$m" \
+    "$(awk -v a="$one" -v b="$m" 'BEGIN { print a / b }')" "$c"
 done
 
 if [[ -n $baseline ]]; then
