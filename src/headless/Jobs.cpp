@@ -40,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
+constexpr Offset kNoStop = ~Offset{0};
 /// A worker publishes its rows once this many bytes are ready, or once
 /// kPublishEvery has passed, at the next number boundary.
 constexpr std::size_t kPublishBytes = 32 * 1024;
@@ -64,35 +64,56 @@ struct Chunk {
   std::string message;       ///< failed: the error as the status box words it
   std::vector<std::string> notes;  ///< message boxes, shown when the chunk is written
   std::int32_t pseudoReports = 0;  ///< finished: pseudoprimes counted in the chunk
+  std::atomic<bool> stop{false};   ///< no longer wanted: its worker stops at once
 };
 
+/// The chunks are made as they are handed out, and dropped once written:
+/// only those from the head to `next` exist (a range can hold 10^23 chunks).
 struct Engine {
   const JobsPlan& plan;
-  std::vector<Chunk> chunks;
+  Offset count = 0;                 ///< numbers of the stretch
+  std::uint64_t perChunk = 0;       ///< numbers per chunk
+  Offset chunkCount = 0;
   std::mutex mutex;
   std::condition_variable changed;  ///< a chunk published, finished, or the head moved
-  std::size_t next = 0;             ///< next chunk to hand out
-  std::size_t head = 0;             ///< chunk being written
-  std::size_t window = 0;           ///< chunks handed out ahead of the head, at most
+  std::deque<Chunk> active;         ///< the chunks head .. next - 1, in order
+  Offset next = 0;                  ///< next chunk to hand out
+  Offset head = 0;                  ///< chunk being written
+  Offset window = 0;                ///< chunks handed out ahead of the head, at most
+  Offset stopFrom = kNoStop;        ///< chunks from this index on are not wanted
   std::int32_t pseudoWritten = 0;   ///< pseudoCount after the chunks before the head (exact)
-  std::uint64_t numbersAheadBound = 0;  ///< numbers in chunks handed out past the head, at most
-  std::atomic<std::size_t> stopFrom{kNoStop};  ///< chunks from this index on stop at once
+  std::uint64_t numbersAheadBound = 0;  ///< numbers in chunks handed out and not written
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
+  Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
+  /// Numbers in chunk `index`.
+  std::uint64_t sizeOf(Offset index) const {
+    return static_cast<std::uint64_t>(std::min<Offset>(perChunk, count - index * perChunk));
+  }
+  /// Chunks from `from` on are no longer wanted; their workers stop.
+  void stopChunks(Offset from);
   void work();
-  void scanChunk(std::size_t index, std::int32_t pseudoBefore);
+  void scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore);
 };
+
+void Engine::stopChunks(Offset from) {
+  {
+    std::lock_guard lock(mutex);
+    stopFrom = std::min(stopFrom, from);
+    for (Offset i = std::max(head, stopFrom); i < next; ++i) at(i).stop.store(true);
+  }
+  changed.notify_all();
+}
 
 /// The platform of one worker: no clock, no drawing; its yield stops the
 /// worker when its chunk is no longer wanted.
 class WorkerPlatform final : public platform::Platform {
  public:
-  WorkerPlatform(std::atomic<std::size_t>& stopFrom, std::size_t index,
-                 std::vector<std::string>& notes)
-      : stopFrom_(stopFrom), index_(index), notes_(notes) {}
+  WorkerPlatform(const std::atomic<bool>& stop, std::vector<std::string>& notes)
+      : stop_(stop), notes_(notes) {}
 
   void yield() override {
-    if (index_ >= stopFrom_.load(std::memory_order_relaxed)) throw WorkerStopped{};
+    if (stop_.load(std::memory_order_relaxed)) throw WorkerStopped{};
   }
   void repaintNow() override {}
   void messageBox(const std::string& text, const std::string& caption,
@@ -106,8 +127,7 @@ class WorkerPlatform final : public platform::Platform {
   const platform::NumberFormat& numberFormat() const override { return measure_.numberFormat(); }
 
  private:
-  std::atomic<std::size_t>& stopFrom_;
-  std::size_t index_;
+  const std::atomic<bool>& stop_;
   std::vector<std::string>& notes_;
   HeadlessPlatform measure_;  ///< measures and formats as the one-run host does
 };
@@ -115,7 +135,8 @@ class WorkerPlatform final : public platform::Platform {
 
 void Engine::work() {
   while (true) {
-    std::size_t index;
+    Offset index;
+    Chunk* chunk;
     std::int32_t pseudoBefore = 0;
     {
       std::unique_lock lock(mutex);
@@ -123,36 +144,34 @@ void Engine::work() {
       // its numbers could bring pseudoCount to its limit, only when it is
       // the head, with the exact count before it.
       changed.wait(lock, [&] {
-        if (stopFrom.load() != kNoStop || next >= chunks.size()) return true;
+        if (next >= stopFrom || next >= chunkCount) return true;
         if (next >= head + window) return false;
-        const std::uint64_t size =
-            static_cast<std::uint64_t>(CountNumbers(chunks[next].first, chunks[next].last));
-        const std::uint64_t bound = static_cast<std::uint64_t>(pseudoWritten) +
-                                    numbersAheadBound + size;
+        const std::uint64_t bound =
+            static_cast<std::uint64_t>(pseudoWritten) + numbersAheadBound + sizeOf(next);
         return bound <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
                next == head;
       });
-      if (stopFrom.load() != kNoStop || next >= chunks.size()) return;
+      if (next >= stopFrom || next >= chunkCount) return;
       index = next++;
-      const std::uint64_t size =
-          static_cast<std::uint64_t>(CountNumbers(chunks[index].first, chunks[index].last));
-      if (index == head) {
-        pseudoBefore = pseudoWritten;
-      }
-      numbersAheadBound += size;
+      chunk = &active.emplace_back();
+      const Offset from = index * perChunk;
+      chunk->first = NumberAt(plan.first, from);
+      chunk->last = NumberAt(plan.first, from + sizeOf(index) - 1);
+      chunk->publishedNext = chunk->first;
+      if (index == head) pseudoBefore = pseudoWritten;
+      numbersAheadBound += sizeOf(index);
     }
     try {
-      scanChunk(index, pseudoBefore);
+      scanChunk(index, *chunk, pseudoBefore);
     } catch (const WorkerStopped&) {
       // The chunk is no longer wanted; its unpublished rows go with the window.
     }
   }
 }
 
-void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
-  Chunk& chunk = chunks[index];
+void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   std::vector<std::string> notes;
-  WorkerPlatform host(stopFrom, index, notes);
+  WorkerPlatform host(chunk.stop, notes);
   ui::Form1 form(host);
   const window::Behaviour behaviour(form);
   plan.prepare(form);
@@ -177,10 +196,9 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
     std::unique_lock lock(mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
     changed.wait(lock, [&] {
-      return index == head || chunk.published.size() < kChunkBufferBytes ||
-             stopFrom.load() <= index;
+      return index == head || chunk.published.size() < kChunkBufferBytes || chunk.stop.load();
     });
-    if (stopFrom.load() <= index) throw WorkerStopped{};
+    if (chunk.stop.load()) throw WorkerStopped{};
     chunk.published.append(local, 0, bytes);
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
@@ -226,8 +244,14 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
                                 &form.lsPseudo};
   for (std::size_t i = 0; i < std::size(lists); ++i) {
     platform::ListBox* list = lists[i];
+    // The worker's lists keep only their newest row: a printed row is
+    // needed by nothing but the steps of its own outcome, which use the
+    // newest row alone, and rows of 100,000 characters would otherwise pile
+    // up by the thousand per worker.
     list->observer = [&onRow, list, i](platform::Change change) {
-      if (change == platform::Change::RowAppended) onRow(i, list->list(list->listCount() - 1));
+      if (change != platform::Change::RowAppended) return;
+      onRow(i, list->list(list->listCount() - 1));
+      while (list->listCount() > 1) list->removeItem(0);
     };
   }
   form.lbPrimeCnt.observer = [&](platform::Change change) {
@@ -244,10 +268,9 @@ void Engine::scanChunk(std::size_t index, std::int32_t pseudoBefore) {
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] {
-      return index == head || chunk.published.size() < kChunkBufferBytes ||
-             stopFrom.load() <= index;
+      return index == head || chunk.published.size() < kChunkBufferBytes || chunk.stop.load();
     });
-    if (stopFrom.load() <= index) return;
+    if (chunk.stop.load()) return;
     chunk.published.append(local);
     chunk.publishedNext = failed ? form.state.curN : chunk.last + 1;
     chunk.publishedCounts = counts;
@@ -271,57 +294,59 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 
 JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   Engine engine(plan);
-  const Offset count = CountNumbers(plan.first, plan.last);
+  engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
-  std::uint64_t perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers : ChunkNumbers(count, jobs);
-  if (plan.replayFrom) perChunk = static_cast<std::uint64_t>(std::max<Offset>(count, 1));
-  for (Offset from = 0; from < count; from += perChunk) {
-    Chunk chunk;
-    chunk.first = NumberAt(plan.first, from);
-    chunk.last = NumberAt(plan.first, std::min<Offset>(from + perChunk, count) - 1);
-    chunk.publishedNext = chunk.first;
-    engine.chunks.push_back(std::move(chunk));
-  }
-  engine.window = static_cast<std::size_t>(jobs) * 4;
+  engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers : ChunkNumbers(engine.count, jobs);
+  // Replaying numbers before the stretch takes one window for all of it.
+  if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
+  engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
+  engine.window = static_cast<Offset>(jobs) * 4;
   engine.pseudoWritten = plan.pseudoCountBefore;
 
   std::vector<std::thread> workers;
-  const int threads = static_cast<int>(std::min<std::size_t>(jobs, engine.chunks.size()));
+  const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));
   for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
 
   JobsEnd end;
   RowCounts written;  // counts of the chunks before the head
   Number reachedN = plan.first;
-  auto stopAll = [&](std::size_t from) {
-    {
-      std::lock_guard lock(engine.mutex);
-      engine.stopFrom.store(std::min(engine.stopFrom.load(), from));
-    }
-    engine.changed.notify_all();
-  };
-
   while (true) {
-    if (engine.head == engine.chunks.size()) {
+    if (engine.head == engine.chunkCount) {
       end.kind = JobsEndKind::Completed;
       break;
     }
     std::string rows;
-    Number nextN;
+    Number nextN = reachedN;
     RowCounts chunkCounts;
     bool finished = false;
+    bool failed = false;
+    std::string message;
+    std::vector<std::string> notes;
+    std::int32_t pseudoReports = 0;
     {
       std::unique_lock lock(engine.mutex);
-      Chunk& chunk = engine.chunks[engine.head];
-      engine.changed.wait_for(lock, kWriterWake,
-                              [&] { return !chunk.published.empty() || chunk.finished; });
-      rows.swap(chunk.published);
-      nextN = chunk.publishedNext;
-      chunkCounts = chunk.publishedCounts;
-      finished = chunk.finished;
+      auto headReady = [&] {
+        if (engine.head >= engine.next) return false;  // not handed out yet
+        const Chunk& chunk = engine.at(engine.head);
+        return !chunk.published.empty() || chunk.finished;
+      };
+      engine.changed.wait_for(lock, kWriterWake, headReady);
+      if (engine.head < engine.next) {
+        Chunk& chunk = engine.at(engine.head);
+        rows.swap(chunk.published);
+        nextN = chunk.publishedNext;
+        chunkCounts = chunk.publishedCounts;
+        finished = chunk.finished;
+        if (finished) {
+          failed = chunk.failed;
+          message = std::move(chunk.message);
+          notes = std::move(chunk.notes);
+          pseudoReports = chunk.pseudoReports;
+        }
+      }
     }
     engine.changed.notify_all();  // room for the head's worker
     if (!rows.empty() && !writer.write(rows)) {
-      stopAll(0);
       end.kind = JobsEndKind::WriteFailed;
       break;
     }
@@ -332,36 +357,31 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       writer.reached(nextN, total);
     }
     if (finished) {
-      Chunk& chunk = engine.chunks[engine.head];
-      for (const std::string& note : chunk.notes) std::fputs(note.c_str(), stderr);
-      if (chunk.failed) {
-        stopAll(engine.head + 1);
+      for (const std::string& note : notes) std::fputs(note.c_str(), stderr);
+      written = total;
+      if (failed) {
         end.kind = JobsEndKind::Failed;
-        end.message = chunk.message;
-        written = total;
+        end.message = std::move(message);
         break;
       }
-      written = total;
       {
         std::lock_guard lock(engine.mutex);
-        const std::uint64_t size =
-            static_cast<std::uint64_t>(CountNumbers(chunk.first, chunk.last));
-        engine.numbersAheadBound -= size;
-        engine.pseudoWritten += chunk.pseudoReports;
+        engine.numbersAheadBound -= engine.sizeOf(engine.head);
+        engine.pseudoWritten += pseudoReports;
+        engine.active.pop_front();
         ++engine.head;
       }
       engine.changed.notify_all();
-      if (engine.head == engine.chunks.size()) continue;  // done: no interrupt to see
+      if (engine.head == engine.chunkCount) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {
-      stopAll(0);
       end.kind = JobsEndKind::Interrupted;
       end.resumeN = reachedN;
       written = total;
       break;
     }
   }
-  stopAll(0);
+  engine.stopChunks(0);
   for (std::thread& worker : workers) worker.join();
   end.counts = written;
   return end;
