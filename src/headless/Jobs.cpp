@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "headless/HeadlessPlatform.h"
 #include "headless/Stretch.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -105,8 +104,8 @@ void Engine::stopChunks(Offset from) {
   changed.notify_all();
 }
 
-/// The platform of one worker: no clock, no drawing; its yield stops the
-/// worker when its chunk is no longer wanted.
+/// The platform of one worker: no clock, no drawing, no measuring; its
+/// yield stops the worker when its chunk is no longer wanted.
 class WorkerPlatform final : public platform::Platform {
  public:
   WorkerPlatform(const std::atomic<bool>& stop, std::vector<std::string>& notes)
@@ -122,14 +121,16 @@ class WorkerPlatform final : public platform::Platform {
   }
   void endProgram() override {}
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
-  int textWidth(const std::string& text) override { return measure_.textWidth(text); }
-  int scrollBarWidth() override { return measure_.scrollBarWidth(); }
-  const platform::NumberFormat& numberFormat() const override { return measure_.numberFormat(); }
+  /// A worker's lists are never drawn: their widths (all that a text's
+  /// width decides) change no row, so nothing is measured.
+  int textWidth(const std::string&) override { return 0; }
+  int scrollBarWidth() override { return 0; }
+  const platform::NumberFormat& numberFormat() const override { return format_; }
 
  private:
   const std::atomic<bool>& stop_;
   std::vector<std::string>& notes_;
-  HeadlessPlatform measure_;  ///< measures and formats as the one-run host does
+  platform::NumberFormat format_;  ///< "." and ",", as the one-run host's
 };
 
 
