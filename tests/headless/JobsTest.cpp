@@ -76,19 +76,24 @@ void FirstAndCertify(ui::Form1& form) {
   form.ckCertify.setChecked(true);
 }
 
+/// The numbers 300 .. 30000 of FirstAndCertify on `jobs` workers.
+headless::JobsPlan Plan(int jobs, std::uint64_t chunk) {
+  headless::JobsPlan plan;
+  plan.prepare = FirstAndCertify;
+  plan.first = 300;
+  plan.last = 30000;
+  plan.jobs = jobs;
+  plan.chunkNumbers = chunk;
+  return plan;
+}
+
 TEST(Jobs, TinyChunksGiveTheRowsOfOneWindow) {
   const Reference one = OneWindow(FirstAndCertify, 300, 30000);
   ASSERT_EQ(one.end.kind, scan::RunEndKind::Completed);
   for (const std::uint64_t chunk : {1u, 3u, 1000u}) {
     SCOPED_TRACE(chunk);
-    headless::JobsPlan plan;
-    plan.prepare = FirstAndCertify;
-    plan.first = 300;
-    plan.last = 30000;
-    plan.jobs = 4;
-    plan.chunkNumbers = chunk;
     Collect sink;
-    const headless::JobsEnd end = headless::RunJobs(plan, sink);
+    const headless::JobsEnd end = headless::RunJobs(Plan(4, chunk), sink);
     EXPECT_EQ(end.kind, JobsEndKind::Completed);
     EXPECT_TRUE(sink.text == one.rows);
     EXPECT_EQ(end.counts.tested, 29701u);
@@ -101,12 +106,7 @@ TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
   const std::int32_t before = INT32_MAX - 2;
   const Reference one = OneWindow(FirstAndCertify, 300, 30000, before);
   ASSERT_EQ(one.end.kind, scan::RunEndKind::Failed);
-  headless::JobsPlan plan;
-  plan.prepare = FirstAndCertify;
-  plan.first = 300;
-  plan.last = 30000;
-  plan.jobs = 4;
-  plan.chunkNumbers = 50;
+  headless::JobsPlan plan = Plan(4, 50);
   plan.pseudoCountBefore = before;
   Collect sink;
   const headless::JobsEnd end = headless::RunJobs(plan, sink);
@@ -120,15 +120,9 @@ TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
 // numbers from the resume point on give exactly the rest.
 TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
   const Reference one = OneWindow(FirstAndCertify, 300, 30000);
-  headless::JobsPlan plan;
-  plan.prepare = FirstAndCertify;
-  plan.first = 300;
-  plan.last = 30000;
-  plan.jobs = 3;
-  plan.chunkNumbers = 700;
   Collect sink;
   sink.stopAfterBytes = one.rows.size() / 3;
-  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  const headless::JobsEnd end = headless::RunJobs(Plan(3, 700), sink);
   ASSERT_EQ(end.kind, JobsEndKind::Interrupted);
   ASSERT_GT(end.resumeN, Number(300));
   ASSERT_LE(end.resumeN, Number(30000));
@@ -137,15 +131,9 @@ TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
 }
 
 TEST(Jobs, FailedOutputStopsEveryWorker) {
-  headless::JobsPlan plan;
-  plan.prepare = FirstAndCertify;
-  plan.first = 300;
-  plan.last = 30000;
-  plan.jobs = 4;
-  plan.chunkNumbers = 100;
   Collect sink;
   sink.failAfter = 2;
-  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  const headless::JobsEnd end = headless::RunJobs(Plan(4, 100), sink);
   EXPECT_EQ(end.kind, JobsEndKind::WriteFailed);
 }
 
