@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -122,9 +121,9 @@ TEST(BadInput, RangeFields) {
   for (const bool inEnd : {false, true}) {
     for (const Case& c : kRangeCases) {
       SCOPED_TRACE(std::string(inEnd ? "txEnd " : "txStart ") + c.name);
-      testsupport::FakePlatform fake;
-      ui::Form1 form(fake);
-      const window::Behaviour behaviour(form);
+      testsupport::FreshWindow fresh;
+      testsupport::FakePlatform& fake = fresh.platform;
+      ui::Form1& form = fresh.form;
       form.txStart.userEdit(inEnd ? "" : c.text);
       form.txEnd.userEdit(inEnd ? c.text : "");
       form.Command1.click();
@@ -246,9 +245,9 @@ std::vector<OptionCase> OptionCases() {
 TEST(BadInput, OptionFields) {
   for (const OptionCase& c : OptionCases()) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 form(fake);
-    const window::Behaviour behaviour(form);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& form = fresh.form;
     form.ckCube.userToggle();
     (form.*c.field).userEdit(c.text);
     form.txStart.userEdit("20");

@@ -78,9 +78,9 @@ TEST_F(OutcomesTest, InterruptedCertification) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& f = fresh.form;
     if (c.rejectEverything) {
       RejectEverything(f);
     } else {
@@ -128,9 +128,8 @@ TEST_F(OutcomesTest, SingleNumberVerdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");

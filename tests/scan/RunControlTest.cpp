@@ -38,9 +38,8 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     f.txStart.setText(c.start);
@@ -139,9 +138,8 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     if (c.setup) c.setup(f);
@@ -165,8 +163,8 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     EXPECT_EQ(f.Command2.caption(), "&Clear");
     EXPECT_FALSE(f.state.isRunning);
     EXPECT_EQ(f.state.resumeN, 0);
-    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
-    const scan::RunEnd& end = *behaviour.lastRunEnd();
+    ASSERT_TRUE(fresh.behaviour.lastRunEnd().has_value());
+    const scan::RunEnd& end = *fresh.behaviour.lastRunEnd();
     EXPECT_EQ(end.kind, RunEndKind::Failed);
     EXPECT_EQ(end.errorKind, c.kind);
     EXPECT_EQ("Error:\r\n" + end.message, text);

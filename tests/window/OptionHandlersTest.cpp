@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
 
@@ -19,7 +19,7 @@ namespace {
 using platform::SystemColor;
 using ui::Form1;
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public testsupport::FreshWindowTest {
  protected:
   /// Whether the six Ignored and Resistant controls are all enabled (true),
   /// all disabled (false); fails the test when they disagree.
@@ -42,10 +42,6 @@ class OptionsTest : public ::testing::Test {
     return field.selStart() == 0 &&
            field.selLength() == static_cast<int>(platform::CharCount(field.text()));
   }
-
-  testsupport::FakePlatform platform;
-  Form1 form{platform};
-  window::Behaviour behaviour{form};
 };
 
 // ---------------------------------------------------------------------------
@@ -179,9 +175,8 @@ TEST_F(OptionsTest, CertifyCannotStayCheckedForAnEndOfMoreThanTwelveCharacters) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);
-    testsupport::FakePlatform fresh;
-    Form1 f{fresh};
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.txEnd.setText(c.end);
     f.ckCertify.setChecked(true);
     EXPECT_EQ(f.ckCertify.checked(), c.certifies);
@@ -242,9 +237,8 @@ TEST_F(OptionsTest, RangeEditsClearOrPause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fresh;
-    Form1 f{fresh};
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.txEnd.setText(c.end);
     f.lsPrimes.addItem("7");
     f.lbPrimeCnt.setCaption("1");
