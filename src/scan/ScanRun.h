@@ -1,7 +1,8 @@
 #pragma once
 // The scan's private pieces: the locals of one run of Pop, the stages that
-// judge a number, and the outcomes that file it. Only src/scan includes this;
-// the rest of the program sees RunControl.h.
+// judge a number, the outcomes that file it and the pseudoprime report the
+// samplings call. Only src/scan and its tests include this; the rest of the
+// program sees RunControl.h and RunEnd.h.
 
 #include <cstddef>
 #include <cstdint>
