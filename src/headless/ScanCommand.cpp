@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "CorvanicVersion.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/ScanOptions.h"
 #include "platform/NumberText.h"
