@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "headless/ScanOptions.h"
-#include "support/FakePlatform.h"
-#include "ui/Form1.h"
-#include "window/Behaviour.h"
+#include "support/FreshWindow.h"
 
 namespace {
 
@@ -81,10 +79,9 @@ TEST(ScanOptions, ProblemsQuoteWhatWasTyped) {
 
 // Every option that sets a control reaches it, through the control's setter
 // (its handler runs: unchecking Fermat disables the bases field).
-TEST(ScanOptions, EachOptionSetsItsControl) {
-  testsupport::FakePlatform fake;
-  ui::Form1 form(fake);
-  const window::Behaviour behaviour(form);
+using ApplyOptions = testsupport::FreshWindowTest;
+
+TEST_F(ApplyOptions, EachOptionSetsItsControl) {
   ScanOptions options;
   ASSERT_FALSE(ParseScanOptions({"--no-base6", "--no-fermat", "--mode=FIRST", "--bases=7",
                                  "--certify", "--no-logb", "--logb=e", "--logx=*3", "--root",
