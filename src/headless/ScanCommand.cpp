@@ -653,8 +653,10 @@ int RunScanCommand(int argc, char** argv) {
     if (!outcome.resumeFrom || *outcome.resumeFrom > plan.last) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else if (!checkpointPath.empty()) {
+      // The same words, --from as given (the checkpoint must match them).
+      const std::string from = options.value(ScanOption::From).value_or("");
       std::vector<std::string> words = {program, "scan"};
-      for (std::string& word : WithRange(ResumeArguments(options, ""), options)) {
+      for (std::string& word : WithRange(ResumeArguments(options, from), options)) {
         if (word != "--from=") words.push_back(std::move(word));
       }
       std::fprintf(stderr, "Interrupted. To continue, run the same command again:\n  %s\n",
