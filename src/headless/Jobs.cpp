@@ -64,6 +64,7 @@ struct Chunk {
   std::vector<std::string> notes;  ///< message boxes, shown when the chunk is written
   std::int32_t pseudoReports = 0;  ///< finished: pseudoprimes counted in the chunk
   std::atomic<bool> stop{false};   ///< no longer wanted: its worker stops at once
+  std::condition_variable room;    ///< it became the head, or is no longer wanted
 };
 
 /// The chunks are made as they are handed out, and dropped once written:
@@ -74,11 +75,16 @@ struct Engine {
   std::uint64_t perChunk = 0;       ///< numbers per chunk
   Offset chunkCount = 0;
   std::mutex mutex;
-  std::condition_variable changed;  ///< a chunk published, finished, or the head moved
+  // Each waiter has its own signal, so that a change wakes only those it
+  // concerns (with hundreds of workers, waking all of them at every
+  // published block costs more than the scan).
+  std::condition_variable handOut;     ///< a chunk may be handed out (the head moved)
+  std::condition_variable writerWake;  ///< the head chunk published rows or finished
   std::deque<Chunk> active;         ///< the chunks head .. next - 1, in order
   Offset next = 0;                  ///< next chunk to hand out
   Offset head = 0;                  ///< chunk being written
   Offset window = 0;                ///< chunks handed out ahead of the head, at most
+  std::size_t bufferCap = kChunkBufferBytes;  ///< rows a chunk ahead of the head may hold
   Offset stopFrom = kNoStop;        ///< chunks from this index on are not wanted
   std::int32_t pseudoWritten = 0;   ///< pseudoCount after the chunks before the head (exact)
   std::uint64_t numbersAheadBound = 0;  ///< numbers in chunks handed out and not written
@@ -99,9 +105,13 @@ void Engine::stopChunks(Offset from) {
   {
     std::lock_guard lock(mutex);
     stopFrom = std::min(stopFrom, from);
-    for (Offset i = std::max(head, stopFrom); i < next; ++i) at(i).stop.store(true);
+    for (Offset i = std::max(head, stopFrom); i < next; ++i) {
+      at(i).stop.store(true);
+      at(i).room.notify_all();
+    }
   }
-  changed.notify_all();
+  handOut.notify_all();
+  writerWake.notify_all();
 }
 
 /// The platform of one worker: no clock, no drawing, no measuring; its
@@ -144,7 +154,7 @@ void Engine::work() {
       // A chunk is handed out once it is close enough to the head, and, if
       // its numbers could bring pseudoCount to its limit, only when it is
       // the head, with the exact count before it.
-      changed.wait(lock, [&] {
+      handOut.wait(lock, [&] {
         if (next >= stopFrom || next >= chunkCount) return true;
         if (next >= head + window) return false;
         const std::uint64_t bound =
@@ -196,15 +206,16 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   auto publish = [&](std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
     std::unique_lock lock(mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
-    changed.wait(lock, [&] {
-      return index == head || chunk.published.size() < kChunkBufferBytes || chunk.stop.load();
+    chunk.room.wait(lock, [&] {
+      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
     chunk.published.append(local, 0, bytes);
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
+    const bool isHead = index == head;
     lock.unlock();
-    changed.notify_all();
+    if (isHead) writerWake.notify_one();
     local.erase(0, bytes);
     ready -= bytes;
     lastPublish = Clock::now();
@@ -268,8 +279,8 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   const bool failed = end.isError();
   {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] {
-      return index == head || chunk.published.size() < kChunkBufferBytes || chunk.stop.load();
+    chunk.room.wait(lock, [&] {
+      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) return;
     chunk.published.append(local);
@@ -281,7 +292,8 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
     chunk.pseudoReports = form.state.pseudoCount - pseudoBefore;
     chunk.finished = true;
   }
-  changed.notify_all();
+  // The writer looks at a chunk that becomes the head by itself.
+  writerWake.notify_one();
 }
 
 /// Numbers per chunk: enough chunks for every worker to stay busy to the
@@ -302,6 +314,8 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
   engine.window = static_cast<Offset>(jobs) * 4;
+  engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * 4),
+                                             kPublishBytes, kChunkBufferBytes);
   engine.pseudoWritten = plan.pseudoCountBefore;
 
   std::vector<std::thread> workers;
@@ -331,7 +345,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         const Chunk& chunk = engine.at(engine.head);
         return !chunk.published.empty() || chunk.finished;
       };
-      engine.changed.wait_for(lock, kWriterWake, headReady);
+      engine.writerWake.wait_for(lock, kWriterWake, headReady);
       if (engine.head < engine.next) {
         Chunk& chunk = engine.at(engine.head);
         rows.swap(chunk.published);
@@ -346,7 +360,6 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         }
       }
     }
-    engine.changed.notify_all();  // room for the head's worker
     if (!rows.empty() && !writer.write(rows)) {
       end.kind = JobsEndKind::WriteFailed;
       break;
@@ -371,8 +384,11 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         engine.pseudoWritten += pseudoReports;
         engine.active.pop_front();
         ++engine.head;
+        // The new head may publish without limit, and one more chunk may be
+        // handed out.
+        if (engine.head < engine.next) engine.at(engine.head).room.notify_one();
       }
-      engine.changed.notify_all();
+      engine.handOut.notify_one();
       if (engine.head == engine.chunkCount) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {

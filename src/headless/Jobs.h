@@ -108,8 +108,10 @@ struct JobsEnd {
 };
 
 /// Rows a chunk buffers ahead of the chunk being written before its worker
-/// waits.
+/// waits: at most this much, and at most its share of kBufferBudget among
+/// the chunks handed out ahead (four per worker).
 inline constexpr std::size_t kChunkBufferBytes = 1 << 20;
+inline constexpr std::size_t kBufferBudget = std::size_t{128} << 20;
 
 /// Scans plan.first .. plan.last on plan.jobs workers.
 [[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer);
