@@ -90,10 +90,16 @@ headless::JobsPlan Plan(int jobs, std::uint64_t chunk) {
 TEST(Jobs, TinyChunksGiveTheRowsOfOneWindow) {
   const Reference one = OneWindow(FirstAndCertify, 300, 30000);
   ASSERT_EQ(one.end.kind, scan::RunEndKind::Completed);
-  for (const std::uint64_t chunk : {1u, 3u, 1000u}) {
-    SCOPED_TRACE(chunk);
+  // Many more workers than cores, on chunks of two numbers, drive every
+  // hand-over between the workers and the writer.
+  struct Split {
+    int jobs;
+    std::uint64_t chunk;
+  };
+  for (const Split split : {Split{4, 1}, Split{4, 3}, Split{4, 1000}, Split{64, 2}}) {
+    SCOPED_TRACE(testing::Message() << split.jobs << " workers, chunks of " << split.chunk);
     Collect sink;
-    const headless::JobsEnd end = headless::RunJobs(Plan(4, chunk), sink);
+    const headless::JobsEnd end = headless::RunJobs(Plan(split.jobs, split.chunk), sink);
     EXPECT_EQ(end.kind, JobsEndKind::Completed);
     EXPECT_TRUE(sink.text == one.rows);
     EXPECT_EQ(end.counts.tested, 29701u);
