@@ -25,8 +25,16 @@ fi
 
 work=$(mktemp -d /tmp/corvanic-slurm-XXXXXX)
 cleanup() {
+  local status=$?
+  if [[ $status -ne 0 ]]; then
+    # A failure shows what the daemons and the job said.
+    for log in "$work"/cluster/*.log "$work"/corvanic-scan-*.log; do
+      [[ -f $log ]] && { echo "---- $log" >&2; tail -n 30 "$log" >&2; }
+    done
+  fi
   "$cluster/local-cluster.sh" stop "$work/cluster" || true
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
