@@ -45,7 +45,7 @@ fi
 source "$work/env"
 export CORVANICTEST=$program
 
-scan=(--no-base6 --mode=first --root --window=.5-1.5 --certify 1000000000 1000300000)
+scan=(--no-base6 --mode=first --root --window=.5-1.5 --certify 1000000000 1000450000)
 "$program" scan --jobs=1 "${scan[@]}" >"$work/one.rows" 2>/dev/null
 
 job=$(sbatch --parsable --array=1-3 --cpus-per-task=1 -D "$work" \
@@ -59,20 +59,21 @@ for _ in $(seq 600); do
   [[ -f $work/out/part-2.ckpt ]] && break
   sleep 0.1
 done
-if [[ -f $work/out/part-2.ckpt && ! -f $work/out/part-2.status ]]; then
-  scontrol requeue "${job}_2"
-  requeued=yes
-  echo "requeued part 2 of job $job"
-  # A requeued job waits two minutes before it may start again: once it is
-  # pending, it may start now.
-  for _ in $(seq 100); do
-    if [[ $(squeue -h -j "${job}_2" -o %T 2>/dev/null) == PENDING ]]; then
-      scontrol update jobid="${job}_2" StartTime=now
-      break
-    fi
-    sleep 0.1
-  done
+if [[ ! -f $work/out/part-2.ckpt || -f $work/out/part-2.status ]]; then
+  echo "FAIL: part 2 wrote no checkpoint while it ran" >&2
+  exit 1
 fi
+scontrol requeue "${job}_2"
+echo "requeued part 2 of job $job"
+# A requeued job waits two minutes before it may start again: once it is
+# pending, it may start now.
+for _ in $(seq 100); do
+  if [[ $(squeue -h -j "${job}_2" -o %T 2>/dev/null) == PENDING ]]; then
+    scontrol update jobid="${job}_2" StartTime=now
+    break
+  fi
+  sleep 0.1
+done
 
 for _ in $(seq 1200); do
   squeue -h -j "$job" 2>/dev/null | grep -q . || break
@@ -93,7 +94,7 @@ if ! cmp "$work/one.rows" "$work/out/scan.rows"; then
   echo "FAIL: the joined rows differ from one run" >&2
   exit 1
 fi
-if [[ ${requeued:-no} == yes ]] && ! grep -q "run the same command again" "$work"/corvanic-scan-*_2.log; then
+if ! grep -q "run the same command again" "$work"/corvanic-scan-*_2.log; then
   echo "FAIL: the requeued part did not stop at its signal with a checkpoint" >&2
   cat "$work"/corvanic-scan-*_2.log >&2
   exit 1
