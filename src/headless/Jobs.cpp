@@ -296,10 +296,12 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   writerWake.notify_one();
 }
 
-/// Numbers per chunk: enough chunks for every worker to stay busy to the
-/// end, and few enough that making a window per chunk costs nothing.
+/// Numbers per chunk: some 64 chunks per worker, so that the last chunks
+/// leave little idle time at the end (16 per worker cost a fifth of the
+/// speed of 8 workers), and at least 512 numbers, so that making a window
+/// per chunk costs nothing.
 std::uint64_t ChunkNumbers(Offset count, int jobs) {
-  const Offset perChunk = count / (static_cast<Offset>(jobs) * 16);
+  const Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
   return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 512, 16384));
 }
 
