@@ -63,6 +63,11 @@ struct Chunk {
   std::string message;       ///< failed: the error as the status box words it
   std::vector<std::string> notes;  ///< message boxes, shown when the chunk is written
   std::int32_t pseudoReports = 0;  ///< finished: pseudoprimes counted in the chunk
+  /// failed: the rows the failing number filed before the error (one run
+  /// writes them too), after the boundary publishedNext marks, and the
+  /// counts with them.
+  std::string tail;
+  RowCounts tailCounts;
   std::atomic<bool> stop{false};   ///< no longer wanted: its worker stops at once
   std::condition_variable room;    ///< it became the head, or is no longer wanted
 };
@@ -277,15 +282,32 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
 
   const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
   const bool failed = end.isError();
+  // An error leaves the failing number unfinished: the rows before it end
+  // at its boundary, and the rows it filed follow as the tail.
+  if (failed && !replaying && (!haveRowN || rowN != form.state.curN)) {
+    ready = local.size();
+    readyNext = form.state.curN;
+    readyCounts = counts;
+    readyCounts.tested = form.state.testedCount - testedBefore -
+                         (form.state.curN >= Number(2) ? 1 : 0);
+  }
   {
     std::unique_lock lock(mutex);
     chunk.room.wait(lock, [&] {
       return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) return;
-    chunk.published.append(local);
-    chunk.publishedNext = failed ? form.state.curN : chunk.last + 1;
-    chunk.publishedCounts = counts;
+    if (failed) {
+      chunk.published.append(local, 0, ready);
+      chunk.publishedNext = readyNext;
+      chunk.publishedCounts = readyCounts;
+      chunk.tail = local.substr(ready);
+      chunk.tailCounts = counts;
+    } else {
+      chunk.published.append(local);
+      chunk.publishedNext = chunk.last + 1;
+      chunk.publishedCounts = counts;
+    }
     chunk.failed = failed;
     if (failed) chunk.message = end.message;
     chunk.notes = std::move(notes);
@@ -338,6 +360,8 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     bool finished = false;
     bool failed = false;
     std::string message;
+    std::string tail;
+    RowCounts tailCounts;
     std::vector<std::string> notes;
     std::int32_t pseudoReports = 0;
     {
@@ -357,6 +381,8 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
         if (finished) {
           failed = chunk.failed;
           message = std::move(chunk.message);
+          tail = std::move(chunk.tail);
+          tailCounts = chunk.tailCounts;
           notes = std::move(chunk.notes);
           pseudoReports = chunk.pseudoReports;
         }
@@ -376,6 +402,13 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       for (const std::string& note : notes) std::fputs(note.c_str(), stderr);
       written = total;
       if (failed) {
+        // The failing number's own rows come after its boundary.
+        if (!tail.empty() && !writer.write(tail)) {
+          end.kind = JobsEndKind::WriteFailed;
+          break;
+        }
+        written += tailCounts;
+        written -= chunkCounts;
         end.kind = JobsEndKind::Failed;
         end.message = std::move(message);
         break;

@@ -56,6 +56,12 @@ struct RowCounts {
     tested += other.tested;
     return *this;
   }
+  /// Takes away counts that `other` holds (a part of these).
+  RowCounts& operator-=(const RowCounts& other) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] -= other.rows[i];
+    tested -= other.tested;
+    return *this;
+  }
 };
 
 /// Where the rows go, in number order. Called on the thread that runs RunJobs.

@@ -357,6 +357,7 @@ class CommandSink final : public RowSink {
   void reached(const Number& next, const RowCounts& counts) override {
     next_ = next;
     counts_ = counts;
+    lengthAtNext_ = out_.length();
     haveNext_ = true;
     if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= kCheckpointEvery) {
       checkpoint();
@@ -381,7 +382,7 @@ class CommandSink final : public RowSink {
     out_.sync();
     CheckpointData data = base;
     data.next = next_.toText();
-    data.length = out_.length();
+    data.length = lengthAtNext_;
     data.counts += counts_;
     // pseudoCount grows with every report; a report whose line could not be
     // made files no row, which the rows do not show (it does not happen
@@ -405,6 +406,7 @@ class CommandSink final : public RowSink {
   const std::function<double()>& elapsed_;
   Number next_;
   RowCounts counts_;
+  std::uint64_t lengthAtNext_ = 0;  ///< bytes of the output that hold the rows before next_
   bool haveNext_ = false;
   Clock::time_point lastCheckpoint_ = Clock::now();
   Clock::time_point lastFlush_ = Clock::now();

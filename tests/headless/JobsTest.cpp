@@ -61,7 +61,13 @@ class Collect : public headless::RowSink {
     return true;
   }
   bool keepGoing() override { return !(stopAfterBytes > 0 && text.size() >= stopAfterBytes); }
+  void reached(const Number& next, const headless::RowCounts&) override {
+    lastReached = next;
+    bytesAtReached = text.size();
+  }
   std::string text;
+  Number lastReached;          ///< the last boundary reported
+  std::size_t bytesAtReached = 0;  ///< bytes written when it was reported
   int failAfter = -1;
   int writes = 0;
   std::size_t stopAfterBytes = 0;
@@ -120,6 +126,11 @@ TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
   EXPECT_EQ(end.message, one.end.message);
   EXPECT_TRUE(sink.text == one.rows);
   EXPECT_EQ(end.counts.rows[headless::kPseudoList], 3u);
+  // The last boundary is the failing number's start (where a checkpoint
+  // would resume): what follows it is that number's report row alone.
+  const std::string failing = sink.text.substr(sink.bytesAtReached);
+  EXPECT_EQ(failing.rfind("pseudoprimes\t" + sink.lastReached.toText() + ":", 0), 0u) << failing;
+  EXPECT_EQ(failing.find('\n'), failing.size() - 1) << failing;
 }
 
 // Stopped after some rows: what was written ends at a number, and the
