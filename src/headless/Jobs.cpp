@@ -93,6 +93,15 @@ struct Engine {
   Offset stopFrom = kNoStop;        ///< chunks from this index on are not wanted
   std::int32_t pseudoWritten = 0;   ///< pseudoCount after the chunks before the head (exact)
   std::uint64_t numbersAheadBound = 0;  ///< numbers in chunks handed out and not written
+  std::size_t buffered = 0;      ///< bytes published and not yet taken by the writer
+  std::size_t peakBuffered = 0;  ///< the most `buffered` ever was
+
+  /// Appends published rows to a chunk (under the mutex).
+  void publishInto(Chunk& chunk, std::string_view rows) {
+    chunk.published.append(rows);
+    buffered += rows.size();
+    peakBuffered = std::max(peakBuffered, buffered);
+  }
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
@@ -215,7 +224,7 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
       return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
-    chunk.published.append(local, 0, bytes);
+    publishInto(chunk, std::string_view(local).substr(0, bytes));
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
     const bool isHead = index == head;
@@ -298,13 +307,13 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
     });
     if (chunk.stop.load()) return;
     if (failed) {
-      chunk.published.append(local, 0, ready);
+      publishInto(chunk, std::string_view(local).substr(0, ready));
       chunk.publishedNext = readyNext;
       chunk.publishedCounts = readyCounts;
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
     } else {
-      chunk.published.append(local);
+      publishInto(chunk, local);
       chunk.publishedNext = chunk.last + 1;
       chunk.publishedCounts = counts;
     }
@@ -375,6 +384,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       if (engine.head < engine.next) {
         Chunk& chunk = engine.at(engine.head);
         rows.swap(chunk.published);
+        engine.buffered -= rows.size();
         nextN = chunk.publishedNext;
         chunkCounts = chunk.publishedCounts;
         finished = chunk.finished;
@@ -436,6 +446,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   engine.stopChunks(0);
   for (std::thread& worker : workers) worker.join();
   end.counts = written;
+  end.peakBuffered = engine.peakBuffered;
   return end;
 }
 

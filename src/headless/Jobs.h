@@ -111,6 +111,9 @@ struct JobsEnd {
   platform::Number resumeN;  ///< Interrupted: the first number whose rows were not all written
   std::string message;       ///< Failed: the error as the status box words it
   RowCounts counts;          ///< rows written
+  /// The most bytes of rows that ever waited in chunks at once (published
+  /// and not yet taken by the writer).
+  std::size_t peakBuffered = 0;
 };
 
 /// Rows a chunk buffers ahead of the chunk being written before its worker

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "headless/Jobs.h"
 #include "platform/Number.h"
@@ -145,6 +147,37 @@ TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
   ASSERT_LE(end.resumeN, Number(30000));
   const Reference rest = OneWindow(FirstAndCertify, end.resumeN, 30000);
   EXPECT_TRUE(sink.text + rest.rows == one.rows);
+}
+
+// A writer far slower than the workers: the rows waiting ahead of it stay
+// within the budget, although the scan writes many times as much.
+TEST(Jobs, RowsAheadOfASlowWriterStayBounded) {
+  class Slow : public headless::RowSink {
+   public:
+    bool write(std::string_view rows) override {
+      bytes += rows.size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return true;
+    }
+    std::size_t bytes = 0;
+  };
+  headless::JobsPlan plan;
+  // Primes near 10^6 get rows of some 850 residues (LogB times 200).
+  plan.prepare = [](ui::Form1& form) {
+    form.txStart.setText("1000000");
+    form.txEnd.setText("1300000");
+    form.txLogx.setText("*200");
+  };
+  plan.first = 1000000;
+  plan.last = 1300000;
+  plan.jobs = 4;
+  plan.chunkNumbers = 20000;  // some 6 MB of rows each: beyond what a chunk may hold
+  Slow sink;
+  const headless::JobsEnd end = headless::RunJobs(plan, sink);
+  ASSERT_EQ(end.kind, JobsEndKind::Completed);
+  const std::size_t budget = 4 * 4 * (headless::kChunkBufferBytes + 256 * 1024);
+  EXPECT_GT(sink.bytes, 3 * budget);
+  EXPECT_LE(end.peakBuffered, budget) << sink.bytes;
 }
 
 TEST(Jobs, FailedOutputStopsEveryWorker) {
