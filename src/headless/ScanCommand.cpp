@@ -18,18 +18,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <functional>
-#include <thread>
-
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "headless/Checkpoint.h"
@@ -41,8 +40,8 @@
 #include "headless/Stretch.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
-#include "ui/Form1.h"
 #include "scan/RunEnd.h"
+#include "ui/Form1.h"
 #include "window/Behaviour.h"
 #include "window/OptionHandlers.h"
 
@@ -65,20 +64,36 @@ struct ListOutput {
 };
 
 
+/// The words of a command line, each quoted for a shell where it needs it.
+std::string JoinWords(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += ShellQuote(word);
+  }
+  return line;
+}
+
+/// `options` and the range texts; a range text that reads like an option
+/// goes after "--".
+std::vector<std::string> WithRange(std::vector<std::string> words, const ScanOptions& options) {
+  if (options.start.starts_with('-') || (options.end && options.end->starts_with('-'))) {
+    words.emplace_back("--");
+  }
+  words.push_back(options.start);
+  if (options.end) words.push_back(*options.end);
+  return words;
+}
+
 /// The command that continues the run at `from`: the same options and range
 /// texts, and --from.
 std::string ResumeCommand(const std::string& program, const ScanOptions& options,
                           const platform::Number& from) {
-  std::string line = ShellQuote(program) + " scan";
-  for (const std::string& word : ResumeArguments(options, from.toText())) {
-    line += " " + ShellQuote(word);
+  std::vector<std::string> words = {program, "scan"};
+  for (std::string& word : WithRange(ResumeArguments(options, from.toText()), options)) {
+    words.push_back(std::move(word));
   }
-  // A range text that reads like an option goes after "--".
-  const bool dashed = options.start.starts_with('-') || (options.end && options.end->starts_with('-'));
-  if (dashed) line += " --";
-  line += " " + ShellQuote(options.start);
-  if (options.end) line += " " + ShellQuote(*options.end);
-  return line;
+  return JoinWords(words);
 }
 
 /// Signals that the tests ask the command to raise at chosen numbers
@@ -128,26 +143,7 @@ struct Outcome {
   double seconds = 0;
 };
 
-/// The words of a command line, each quoted for a shell where it needs it.
-std::string JoinWords(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    line += ShellQuote(word);
-  }
-  return line;
-}
 
-/// `options` and the range texts; a range text that reads like an option
-/// goes after "--".
-std::vector<std::string> WithRange(std::vector<std::string> words, const ScanOptions& options) {
-  if (options.start.starts_with('-') || (options.end && options.end->starts_with('-'))) {
-    words.emplace_back("--");
-  }
-  words.push_back(options.start);
-  if (options.end) words.push_back(*options.end);
-  return words;
-}
 
 /// What the rows of a command depend on, for its checkpoint: everything but
 /// the number of workers and where the checkpoint and the summary go.
