@@ -63,7 +63,6 @@ struct ListOutput {
   std::uint64_t rows = 0;
 };
 
-
 /// The words of a command line, each quoted for a shell where it needs it.
 std::string JoinWords(const std::vector<std::string>& words) {
   std::string line;
