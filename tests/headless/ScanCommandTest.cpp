@@ -187,6 +187,11 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       // composite after the second trial division): neither is written.
       {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
        "INT@341,TERM@341", 143, "--from=341 330 350"},
+      // n^100 passes the range of a double from 1210 on, where each number
+      // keeps the Root window of the number before: the resumed run replays
+      // 1100 to 1250 without rows to have it.
+      {"root window carried from number to number", {"--root", "--exp=0.01", "1100", "1300"},
+       "INT@1250", 130, "--from=1251 1100 1300"},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
