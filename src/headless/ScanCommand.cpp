@@ -223,6 +223,7 @@ struct Plan {
   std::optional<Range> range;  ///< none: the run reports the range's problem
   Number first, last;          ///< the numbers whose rows are written
   bool empty = false;          ///< the stretch holds no number
+  bool carries = false;        ///< a window carries values between numbers: one window for all
   bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
@@ -423,7 +424,9 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   jobs.last = plan.last;
   jobs.jobs = plan.jobs;
   jobs.quiet = options.isSet(ScanOption::Quiet);
-  if (plan.replay) jobs.replayFrom = plan.range->startN;
+  // Values carried between numbers need one window for the whole stretch,
+  // started at the range's first number.
+  if (plan.carries) jobs.replayFrom = plan.range->startN;
   if (plan.resumed) jobs.pseudoCountBefore = plan.resumed->pseudoCount;
 
   HeadlessPlatform::CatchSignals();
@@ -520,6 +523,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
                    Escaped(program).c_str(), reason->c_str());
     }
     plan.jobs = 1;
+    plan.carries = true;
     if (!plan.empty && plan.first > range.startN) {
       plan.replay = true;
       std::fprintf(stderr, "%s scan: replaying the numbers from %s on without rows first.\n",

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -103,15 +104,7 @@ TEST(ScaleOut, WorkersAndPartsGiveTheBytesOfOneWorker) {
   }
 }
 
-TEST(ScaleOut, CarriedRootWindowRunsOnOneWorkerAndSaysSo) {
-  const std::vector<std::string> args = {"--root", "--exp=.01",
-                                         "--window=" + TinyBound('1') + "-" + TinyBound('2'),
-                                         "--jobs=4", "--part=3/3", "1000", "1600"};
-  const Outcome run = RunScan(args);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("one worker"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("replaying the numbers from 1000"), std::string::npos) << run.err;
-}
+
 
 TEST(ScaleOut, PartsOfTinyRangesAndBadParts) {
   // More parts than numbers: some parts are empty, the join is still whole.
@@ -234,6 +227,36 @@ TEST_F(Checkpoints, SurviveHardKills) {
   const Outcome again = RunScan(args);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out);
+}
+
+// A Root window that carries values between numbers (see OptionSets): the
+// run says so and keeps one window for all numbers, also when it keeps a
+// checkpoint, and one that goes on from a checkpoint inside the range first
+// replays the numbers before it.
+TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
+  const std::vector<std::string> scan = {
+      "--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1000", "1600"};
+  const Outcome one = RunScan(With(scan, {"--jobs=1"}));
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::vector<std::string> args =
+      With(scan, {"--jobs=4", "--output=" + path("rows"), "--checkpoint=" + path("ckpt")});
+  const Outcome run = RunScan(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("one worker"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadWholeFile(path("rows")) == one.out);
+
+  // The checkpoint moved back to 1400, as a kill would have left it.
+  const std::string kept = one.out.substr(0, one.out.find("composites\t1400 "));
+  std::string ckpt = ReadWholeFile(path("ckpt"));
+  ckpt.replace(ckpt.find("next "), ckpt.find('\n', ckpt.find("next ")) - ckpt.find("next "),
+               "next 1400");
+  ckpt.replace(ckpt.find("length "), ckpt.find('\n', ckpt.find("length ")) - ckpt.find("length "),
+               "length " + std::to_string(kept.size()));
+  std::ofstream(path("ckpt"), std::ios::binary | std::ios::trunc) << ckpt;
+  const Outcome again = RunScan(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("replaying the numbers from 1000"), std::string::npos) << again.err;
+  EXPECT_TRUE(ReadWholeFile(path("rows")) == one.out);
 }
 
 TEST_F(Checkpoints, OneForAnotherCommandIsRefused) {
