@@ -82,6 +82,9 @@ const std::vector<Case>& OptionSets() {
       // past 1000: the run ends there, in the middle of part 2.
       {"ends in a run error", {"--logb=.5", "--logx=7950000000000000000000000000", "2", "1800"}},
       {"crosses 2^31, certified", {"--certify", "2147483000", "2147484700"}},
+      // Some 86,000 LogB residues per prime: every prime's row is cut at
+      // the residue-text cap and ends with the count left out.
+      {"rows beyond the residue-text cap", {"--logx=*20000", "1000000", "1001100"}},
       {"crosses 2^53", {"--root", "9007199254740000", "9007199254741700"}},
   };
   return cases;
