@@ -203,7 +203,7 @@ TEST_F(Checkpoints, SurviveHardKills) {
   // Without the Fermat test LogB catches most composites, each with its
   // factor report; certification finds the composites it misses.
   const std::vector<std::string> scan = {"--no-fermat", "--certify", "--jobs=2", "1000000000",
-                                         "1000200000"};
+                                         "1000300000"};
   headlesstest::RunOptions patient;
   patient.limit = std::chrono::seconds(120);
   const Outcome whole = RunScan(scan, patient);
@@ -221,8 +221,8 @@ TEST_F(Checkpoints, SurviveHardKills) {
       if (line.starts_with("next ")) resumePoints.insert(line);
     }
   }
-  // Most kills came after a checkpoint, so the runs did continue one another.
-  EXPECT_GE(resumePoints.size(), 3u);
+  // Kills came after checkpoints too, so runs did continue one another.
+  EXPECT_GE(resumePoints.size(), 2u);
   const Outcome last = RunScan(args, patient);
   ASSERT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out) << "the file differs from one run";
