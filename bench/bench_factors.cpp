@@ -50,7 +50,7 @@ void AmIPrime12DigitPrime(benchmark::State& state) {
   platform::Form form{"F", "CorvanicTest", {}};
   platform::TextBox txErr{"txErr", &form, {}};
   bool stopRequested = false;
-  const factors::TrialDivisionContext context{quiet, stopRequested, txErr};
+  const factors::TrialDivisionContext context{quiet, stopRequested, nullptr};
   const Number pt(999999999989);
   for (auto _ : state) {
     benchmark::DoNotOptimize(factors::AmIPrime(context, pt));
