@@ -3,14 +3,18 @@
 // prime factorisation and a primality proof of whole numbers below 2^96
 // (every magnitude a Number can hold), on libpari.
 //
-// Primality below 2^64 is the Baillie-PSW test, which is proven exact there;
-// above 2^64 IsPrime adds PARI's primality proof, while the factors that
-// Factorise returns above 2^64 are Baillie-PSW probable primes (no composite
-// passing that test is known). Both answer in microseconds to a few
-// milliseconds for any value below 2^96, so nothing here yields or looks at
-// a stop request. Safe to call from any thread (each thread that calls gets
-// its own PARI stack). A failure inside the library (none is known for
-// these sizes) raises RunError(InvalidArgument) with the library's message.
+// Below 2^64 both run on machine words in own code: primality is the strong
+// probable-prime test to a set of bases that no composite of the number's
+// size passes, factorisation is division by the odd numbers below 1000 and
+// Pollard's rho method (Brent's variant) on the rest. From 2^64 up they are
+// PARI's: IsPrime is its primality proof, and the factors that Factorise
+// returns there are Baillie-PSW probable primes (no composite passing that
+// test is known), as the library's own factor() gives them. Both answer in
+// microseconds to a few milliseconds for any value below 2^96, so nothing
+// here yields or looks at a stop request. Safe to call from any thread: the
+// library runs on a thread of its own, which callers hand their calls to.
+// A failure inside the library (none is known for these sizes) raises
+// RunError(InvalidArgument) with the library's message.
 
 #include <vector>
 
@@ -33,6 +37,12 @@ struct PrimePower {
 
 /// Whether n is prime (false for 0 and 1), proven for every n below 2^96.
 [[nodiscard]] bool IsPrime(Magnitude n);
+
+/// The library's own answers at every size (Factorise and IsPrime use their
+/// machine-word code below 2^64): the oracle for that code in tests and
+/// benchmarks.
+[[nodiscard]] std::vector<PrimePower> LibraryFactorise(Magnitude n);
+[[nodiscard]] bool LibraryIsPrime(Magnitude n);
 
 /// The smallest prime factor of n >= 2 (n itself when n is prime).
 [[nodiscard]] Magnitude SmallestPrimeFactor(Magnitude n);
