@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -39,6 +40,19 @@ constexpr Magnitude kWordLimit = Magnitude{1} << 64;
 /// The primes that a word is first divided by: most composites the scan
 /// certifies end here.
 constexpr Word kSmallPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53};
+
+/// The primes below 1000, which every factorisation divides out first.
+constexpr auto kPrimesBelow1000 = [] {
+  std::array<Word, 168> primes{};
+  std::size_t count = 0;
+  for (Word n = 2; count < primes.size(); ++n) {
+    bool prime = true;
+    for (Word d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
+    if (prime) primes[count++] = n;
+  }
+  return primes;
+}();
+static_assert(kPrimesBelow1000.back() == 997);
 
 /// A Montgomery ring for an odd n with its constants for the strong test:
 /// n - 1 = odd * 2^twos.
@@ -149,16 +163,11 @@ Word RhoDivisor(Word n) {
 
 /// Appends the prime factors of n (with repetition, in no order).
 void FactorWord(Word n, std::vector<Word>& primes) {
-  for (const Word p : kSmallPrimes) {
+  for (const Word p : kPrimesBelow1000) {
+    if (p * p > n) break;
     while (n % p == 0) {
       primes.push_back(p);
       n /= p;
-    }
-  }
-  for (Word d = 59; d < 1000 && d * d <= n; d += 2) {
-    while (n % d == 0) {
-      primes.push_back(d);
-      n /= d;
     }
   }
   if (n == 1) return;
@@ -318,21 +327,34 @@ bool LibraryIsPrime(Magnitude n) { return AskPari(RawIsPrime, n).isPrime == 1; }
 
 std::vector<PrimePower> Factorise(Magnitude n) {
   if (n < 2) return {};
-  if (n >= kWordLimit) return LibraryFactorise(n);
-  std::vector<PrimePower> result;
-  {
-    std::vector<Word> primes;
-    FactorWord(static_cast<Word>(n), primes);
-    std::sort(primes.begin(), primes.end());
-    for (const Word p : primes) {
-      if (!result.empty() && result.back().prime == p) {
-        ++result.back().exponent;
-      } else {
-        result.push_back({p, 1});
-      }
+  std::vector<Word> primes;
+  // Above a word the primes below 1000 come out first: what is left often
+  // fits a word, and the library's thread is not needed.
+  for (std::size_t i = 0; n >= kWordLimit && i < kPrimesBelow1000.size(); ++i) {
+    const Word p = kPrimesBelow1000[i];
+    while (n % p == 0) {
+      primes.push_back(p);
+      n /= p;
     }
   }
-  return result;
+  std::vector<PrimePower> result;
+  if (n >= kWordLimit) {
+    result = LibraryFactorise(n);
+  } else {
+    FactorWord(static_cast<Word>(n), primes);
+  }
+  std::sort(primes.begin(), primes.end());
+  std::vector<PrimePower> small;
+  for (const Word p : primes) {
+    if (!small.empty() && small.back().prime == p) {
+      ++small.back().exponent;
+    } else {
+      small.push_back({p, 1});
+    }
+  }
+  // The library's primes, when it was asked, all lie above those.
+  small.insert(small.end(), result.begin(), result.end());
+  return small;
 }
 
 bool IsPrime(Magnitude n) {

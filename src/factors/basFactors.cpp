@@ -33,19 +33,24 @@ void CutTail(std::string& text, std::size_t tail) {
 
 std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context, Number& n) {
   try {
-    // The table that trial division would build: nothing for a number that
-    // passes the primality test at once (a prime, 0 or 1, a fraction, a
-    // negative number, or any number when a stop request already stands),
-    // apart from the number itself when it is above 1; otherwise the prime
-    // factorisation, smallest prime first, each prime once with its
-    // multiplicity (the last cofactor, the largest prime, joins the row of
-    // an equal divisor). No stop request can arise in between: nothing here
-    // yields.
-    if (AmIPrime(context, n) != TrialResult::Divisor) {
+    // The table that trial division would build. A number the primality
+    // test passes at once, without trying a divisor (below 4, a fraction, a
+    // negative number, whose error AmIPrime reports) or because a stop
+    // request stands, is its own single row when above 1. Any other number
+    // is factorised: a prime passes the test and is its own row; a composite
+    // gives the prime factorisation, smallest prime first, each prime once
+    // with its multiplicity (the last cofactor, the largest prime, joins the
+    // row of an equal divisor). The bound of the test never falls below the
+    // root of a cofactor (see AmIPrime), so every composite cofactor fails
+    // it and the factorisation runs to the end. No stop request can arise
+    // in between: nothing here yields.
+    if (!(n.isWhole() && n >= 4) || context.stopRequested) {
+      (void)AmIPrime(context, n);
       if (n > 1) return {{n.toDouble(), 1}};
       return {};
     }
     const std::vector<PrimePower> primes = Factorise(Floor(n).coefficient());
+    if (primes.size() == 1 && primes[0].exponent == 1) return {{n.toDouble(), 1}};
     if (primes.size() > kFactorTableRows) throw RunError(ErrorKind::OutOfRange);
     std::vector<FactorRow> rows;
     rows.reserve(primes.size());
