@@ -129,10 +129,11 @@ TEST_F(EngineMatchesTrialDivision, PrimePowersSquaresAndRepeatedLargestFactors) 
 
 TEST_F(EngineMatchesTrialDivision, NineAndTenCharacterBoundaries) {
   // 9 characters get a composite part, 10 never do: 2 * 499999993 (no
-  // divisor above the largest prime), 10^8 = 2^8 * 5^8 and 3^4 * 37 * 333667
-  // (long candidate scans), and the 10-character numbers next to them.
+  // divisor above the largest prime), 4 * 25000009 (its double, found by a
+  // candidate scan of 25 million), and the 10-character 4 * 250000013 and
+  // 10^9 + 1 next to them.
   for (const std::int64_t n :
-       std::vector<std::int64_t>{999999986, 100000000, 999999999, 1000000000, 1000000001}) {
+       std::vector<std::int64_t>{999999986, 100000036, 1000000052, 1000000001}) {
     ExpectSame(Number(n), true);
   }
 }
