@@ -1,11 +1,13 @@
 #include "factors/Factorisation.h"
 
+#include <flint/fmpz.h>
 #include <pari/pari.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -181,7 +183,29 @@ void FactorWord(Word n, std::vector<Word>& primes) {
 }
 
 // ---------------------------------------------------------------------------
-// Above 2^64: libpari, on a thread of its own. The library keeps its state
+// Primality above 2^64: FLINT, on the calling thread.
+
+/// A FLINT integer holding a magnitude, released at the end of its scope.
+class FlintInteger {
+ public:
+  explicit FlintInteger(Magnitude n) {
+    fmpz_init(value_);
+    fmpz_set_uiui(value_, static_cast<mp_limb_t>(n >> 64), static_cast<mp_limb_t>(n));
+  }
+  ~FlintInteger() { fmpz_clear(value_); }
+  FlintInteger(const FlintInteger&) = delete;
+  FlintInteger& operator=(const FlintInteger&) = delete;
+  [[nodiscard]] const fmpz* get() const { return value_; }
+
+ private:
+  fmpz_t value_;
+};
+
+/// The Baillie-PSW test: exact below 2^64, no composite known to pass it.
+bool IsProbablePrime(Magnitude n) { return fmpz_is_probabprime_BPSW(FlintInteger(n).get()) != 0; }
+
+// ---------------------------------------------------------------------------
+// Composites above 2^64: libpari, on a thread of its own. The library keeps its state
 // per thread and, in the version at hand, sets up further threads only
 // through its own parallel engine, so one thread starts it and runs every
 // call; callers on any thread hand their call over and wait.
@@ -310,6 +334,20 @@ RawAnswer AskPari(void (*call)(Magnitude, RawAnswer&), Magnitude n) {
   return answer;
 }
 
+/// The whole k-th root of n when n is a perfect k-th power, else 0.
+Magnitude ExactRoot(Magnitude n, int k) {
+  auto power = [k](Magnitude r) {
+    Magnitude p = 1;
+    for (int i = 0; i < k; ++i) p *= r;
+    return p;
+  };
+  const auto guess = static_cast<Magnitude>(std::llround(std::pow(static_cast<double>(n), 1.0 / k)));
+  for (Magnitude r = guess > 0 ? guess - 1 : 0; r <= guess + 1; ++r) {
+    if (r > 0 && power(r) == n) return r;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::vector<PrimePower> LibraryFactorise(Magnitude n) {
@@ -339,7 +377,20 @@ std::vector<PrimePower> Factorise(Magnitude n) {
   }
   std::vector<PrimePower> result;
   if (n >= kWordLimit) {
-    result = LibraryFactorise(n);
+    // A prime cofactor is what the library's factor() would call one, and
+    // the square or cube of a smaller number is factorised through its
+    // root; only other composites need the library.
+    if (IsProbablePrime(n)) {
+      result = {{n, 1}};
+    } else if (const Magnitude root = ExactRoot(n, 2); root != 0) {
+      result = Factorise(root);
+      for (PrimePower& power : result) power.exponent *= 2;
+    } else if (const Magnitude root = ExactRoot(n, 3); root != 0) {
+      result = Factorise(root);
+      for (PrimePower& power : result) power.exponent *= 3;
+    } else {
+      result = LibraryFactorise(n);
+    }
   } else {
     FactorWord(static_cast<Word>(n), primes);
   }
@@ -359,7 +410,7 @@ std::vector<PrimePower> Factorise(Magnitude n) {
 
 bool IsPrime(Magnitude n) {
   if (n < kWordLimit) return IsPrimeWord(static_cast<Word>(n));
-  return LibraryIsPrime(n);
+  return fmpz_is_prime(FlintInteger(n).get()) == 1;
 }
 
 Magnitude SmallestPrimeFactor(Magnitude n) {

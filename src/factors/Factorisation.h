@@ -1,19 +1,21 @@
 #pragma once
 // The number-theory engine behind the factor report and certification: the
 // prime factorisation and a primality proof of whole numbers below 2^96
-// (every magnitude a Number can hold), on libpari.
+// (every magnitude a Number can hold), on own machine-word code, FLINT and
+// libpari.
 //
 // Below 2^64 both run on machine words in own code: primality is the strong
 // probable-prime test to a set of bases that no composite of the number's
-// size passes, factorisation is division by the odd numbers below 1000 and
-// Pollard's rho method (Brent's variant) on the rest. From 2^64 up they are
-// PARI's: IsPrime is its primality proof, and the factors that Factorise
-// returns there are Baillie-PSW probable primes (no composite passing that
-// test is known), as the library's own factor() gives them. Both answer in
-// microseconds to a few milliseconds for any value below 2^96, so nothing
-// here yields or looks at a stop request. Safe to call from any thread: the
-// library runs on a thread of its own, which callers hand their calls to.
-// A failure inside the library (none is known for these sizes) raises
+// size passes, factorisation is division by the primes below 1000 and
+// Pollard's rho method (Brent's variant) on the rest. From 2^64 up, IsPrime
+// is FLINT's primality proof; Factorise divides out the primes below 1000,
+// takes a cofactor that passes FLINT's Baillie-PSW test as prime (no
+// composite passing it is known; PARI's own factor() does the same), and
+// hands a composite cofactor to libpari. Both answer in microseconds to a
+// few milliseconds for any value below 2^96, so nothing here yields or looks
+// at a stop request. Safe to call from any thread: FLINT runs on the caller's
+// thread, libpari on a thread of its own, which callers hand their calls to.
+// A failure inside libpari (none is known for these sizes) raises
 // RunError(InvalidArgument) with the library's message.
 
 #include <vector>
@@ -38,9 +40,8 @@ struct PrimePower {
 /// Whether n is prime (false for 0 and 1), proven for every n below 2^96.
 [[nodiscard]] bool IsPrime(Magnitude n);
 
-/// The library's own answers at every size (Factorise and IsPrime use their
-/// machine-word code below 2^64): the oracle for that code in tests and
-/// benchmarks.
+/// PARI's own factorisation and primality proof at every size: the oracle
+/// for the other code in tests, and the yardstick of benchmarks.
 [[nodiscard]] std::vector<PrimePower> LibraryFactorise(Magnitude n);
 [[nodiscard]] bool LibraryIsPrime(Magnitude n);
 

@@ -52,10 +52,11 @@ TEST(IsPrime, StrongPseudoprimesAndPrimesAtTheBaseSetEdges) {
   }
 }
 
-// The library's own answers are the oracle of the machine-word code: random
-// words of every size, products of two primes of half a word (the rho
-// method's hardest case), squares and cubes of primes.
-TEST(Factorise, MachineWordsAgreeWithTheLibrary) {
+// PARI's own answers are the oracle of the machine-word code and of the
+// prime cofactors taken on FLINT's word: random numbers of every size up to
+// 2^96, products of two primes of half a word (the rho method's hardest
+// case), squares and cubes of primes, and small primes times a large one.
+TEST(Factorise, AgreesWithTheLibraryAtEverySize) {
   std::mt19937_64 random(::testing::UnitTest::GetInstance()->random_seed());
   auto nextPrime = [](std::uint64_t n) {
     while (!factors::LibraryIsPrime(n)) ++n;
@@ -63,6 +64,22 @@ TEST(Factorise, MachineWordsAgreeWithTheLibrary) {
   };
   std::vector<Magnitude> values;
   for (int i = 0; i < 2000; ++i) values.push_back(random() >> (random() % 64));
+  auto wide = [&] { return (Magnitude{random() >> 32} << 64 | random()) >> (random() % 32); };
+  for (int i = 0; i < 300; ++i) values.push_back(wide());
+  for (int i = 0; i < 100; ++i) {
+    Magnitude p = wide() | 1;
+    while (!factors::LibraryIsPrime(p)) p += 2;
+    values.push_back(p);
+    if (p < (Magnitude{1} << 90)) values.push_back(p * (2 + random() % 60));
+  }
+  // Squares and cubes above a word, and a square times a prime.
+  for (int i = 0; i < 40; ++i) {
+    const Magnitude p = nextPrime((random() >> 16) | (std::uint64_t{1} << 40));
+    const Magnitude q = nextPrime((random() >> 32) | (std::uint64_t{1} << 23));
+    values.push_back(p * p);
+    values.push_back(q * q * q);
+    values.push_back(q * q * 1000003);
+  }
   for (int i = 0; i < 100; ++i) {
     const std::uint64_t p = nextPrime(random() >> 32);
     const std::uint64_t q = nextPrime(random() >> 32);
