@@ -1,5 +1,6 @@
 #include "factors/Factorisation.h"
 
+#include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <pari/pari.h>
 #include <signal.h>
@@ -185,10 +186,17 @@ void FactorWord(Word n, std::vector<Word>& primes) {
 // ---------------------------------------------------------------------------
 // Primality above 2^64: FLINT, on the calling thread.
 
+/// FLINT keeps a pool of big integers per thread; a thread that used it
+/// hands the pool back when it ends.
+struct FlintThreadPool {
+  ~FlintThreadPool() { flint_cleanup(); }
+};
+
 /// A FLINT integer holding a magnitude, released at the end of its scope.
 class FlintInteger {
  public:
   explicit FlintInteger(Magnitude n) {
+    thread_local FlintThreadPool pool;
     fmpz_init(value_);
     fmpz_set_uiui(value_, static_cast<mp_limb_t>(n >> 64), static_cast<mp_limb_t>(n));
   }
