@@ -63,7 +63,8 @@ struct TrialDivisionContext {
 ///    at or below the bound.
 /// An error (a negative pt has no square root) is passed to
 /// context.reportError, does not reach the caller, and gives CutShort.
-/// Runs in microseconds, so it neither yields nor looks at the stop flag
+/// Takes microseconds for the scan's numbers (about a millisecond at most,
+/// for a prime near 2^96), so it neither yields nor looks at the stop flag
 /// again once it has started.
 [[nodiscard]] TrialResult AmIPrime(const TrialDivisionContext& context, const platform::Number& pt);
 
