@@ -213,10 +213,10 @@ class FlintInteger {
 bool IsProbablePrime(Magnitude n) { return fmpz_is_probabprime_BPSW(FlintInteger(n).get()) != 0; }
 
 // ---------------------------------------------------------------------------
-// Composites above 2^64: libpari, on a thread of its own. The library keeps its state
-// per thread and, in the version at hand, sets up further threads only
-// through its own parallel engine, so one thread starts it and runs every
-// call; callers on any thread hand their call over and wait.
+// Composites above 2^64: libpari, on a thread of its own. The library keeps
+// its state per thread and, in the version at hand, sets up further threads
+// only through its own parallel engine, so one thread starts it and runs
+// every call; callers on any thread hand their call over and wait.
 
 /// Room for PARI's work: a factorisation of a 96-bit number needs a few
 /// kilobytes; the prime table goes up to the limit.
