@@ -349,7 +349,8 @@ Magnitude ExactRoot(Magnitude n, int k) {
     for (int i = 0; i < k; ++i) p *= r;
     return p;
   };
-  const auto guess = static_cast<Magnitude>(std::llround(std::pow(static_cast<double>(n), 1.0 / k)));
+  const double root = std::pow(static_cast<double>(n), 1.0 / k);
+  const auto guess = static_cast<Magnitude>(std::llround(root));
   for (Magnitude r = guess > 0 ? guess - 1 : 0; r <= guess + 1; ++r) {
     if (r > 0 && power(r) == n) return r;
   }

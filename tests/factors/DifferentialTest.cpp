@@ -109,7 +109,9 @@ TEST_F(EngineMatchesTrialDivision, PrimePowersSquaresAndRepeatedLargestFactors) 
   const std::vector<std::int64_t> primes = PrimesBelow(1000000);
   // Prime powers up to 10^12, 5^12 among them.
   for (std::int64_t p : {2, 3, 5, 7, 11, 13, 31, 101, 997, 9973}) {
-    for (std::int64_t power = p * p; power <= 1000000000000 / p; power *= p) ExpectSame(Number(power));
+    for (std::int64_t power = p * p; power <= 1000000000000 / p; power *= p) {
+      ExpectSame(Number(power));
+    }
   }
   // Squares of primes and their neighbours, where the bound in doubles sits
   // exactly on the root or just beside it.

@@ -108,7 +108,8 @@ TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
       Magnitude{999999937} * 999999937 * 999999937,  // cube
       Magnitude{1} << 95,
       (Magnitude{1} << 96) - 1,
-      Magnitude{2} * 3 * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47 * 53 * 59 * 61 *
+      Magnitude{2} * 3 * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47 * 53 * 59 *
+          61 *
           67 * 71 * 73,
   };
   for (const Magnitude n : cases) {

@@ -109,8 +109,8 @@ std::string ReportLine(const factors::TrialDivisionContext& context, const Numbe
     }
   }
   primeText = platform::TrimBlanks(primeText.substr(0, primeText.size() - 3));
-  const std::string composite =
-      reference::CompositeFactors(context, n, static_cast<std::int16_t>(rows.size()), rows.back().factor);
+  const std::string composite = reference::CompositeFactors(
+      context, n, static_cast<std::int16_t>(rows.size()), rows.back().factor);
   return n.toText() + ": B6=" + b6 + " Prime Factors: " + primeText +
          (composite.empty() ? "" : "; Comp. Factors: " + composite) + "; Perfect Squares: " +
          factors::SquareNeighbours(n, context.platform.numberFormat());
