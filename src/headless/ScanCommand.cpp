@@ -355,7 +355,7 @@ class CommandSink final : public RowSink {
     counts_ = counts;
     lengthAtNext_ = out_.length();
     haveNext_ = true;
-    if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= kCheckpointEvery) {
+    if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= every_) {
       checkpoint();
     }
   }
@@ -395,7 +395,15 @@ class CommandSink final : public RowSink {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr auto kCheckpointEvery = std::chrono::seconds(1);
+  /// A second between checkpoints; the tests ask for less with
+  /// CORVANIC_CHECKPOINT_EVERY_MS, so that a kill at a random moment falls
+  /// after several checkpoints however fast the machine scans.
+  static std::chrono::milliseconds CheckpointEvery() {
+    const char* text = std::getenv("CORVANIC_CHECKPOINT_EVERY_MS");
+    const long ms = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return std::chrono::milliseconds(ms > 0 && ms < 1000 ? ms : 1000);
+  }
+  const std::chrono::milliseconds every_ = CheckpointEvery();
 
   RowWriter& out_;
   Progress& progress_;

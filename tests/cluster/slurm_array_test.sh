@@ -44,8 +44,11 @@ if ! "$cluster/local-cluster.sh" start "$work/cluster" >"$work/env"; then
 fi
 source "$work/env"
 export CORVANICTEST=$program
+# A checkpoint every 100 ms (the tasks take the environment along), so that
+# part 2 has one early, however fast the machine scans.
+export CORVANIC_CHECKPOINT_EVERY_MS=100
 
-scan=(--no-base6 --mode=first --root --window=.5-1.5 --certify 1000000000 1000450000)
+scan=(--no-base6 --mode=first --root --window=.5-1.5 --certify 1000000000 1001200000)
 "$program" scan --jobs=1 "${scan[@]}" >"$work/one.rows" 2>/dev/null
 
 job=$(sbatch --parsable --array=1-3 --cpus-per-task=1 -D "$work" \

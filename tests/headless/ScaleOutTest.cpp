@@ -141,22 +141,27 @@ std::vector<std::string> ResumeWords(const std::string& err) {
 // Ctrl+C on several workers: the rows written end at a number, and the
 // printed command writes exactly the rest.
 TEST(ScaleOut, InterruptedWorkersResumeExactly) {
-  const std::vector<std::string> args = {"--jobs=4", "--certify", "--mode=first", "1000000000",
-                                         "1000200000"};
+  // Three thousand Fermat bases per prime: a few seconds of work, short rows.
+  const std::vector<std::string> args = {"--jobs=4", "--mode=all", "--bases=3000", "1000000000",
+                                         "1000300000"};
+  const auto began = std::chrono::steady_clock::now();
   const Outcome whole = RunScan(args);
+  const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - began)
+                                          .count());
   ASSERT_EQ(whole.status, 0) << whole.err;
-  for (const int ms : {150, 600}) {
+  for (const long ms : {took / 4, took / 2}) {
     SCOPED_TRACE(ms);
     headlesstest::RunOptions interrupt;
     interrupt.signals = {{std::chrono::milliseconds(ms), SIGINT}};
     const Outcome cut = RunScan(args, interrupt);
-    if (cut.status == 0) continue;  // finished before the interrupt
     ASSERT_EQ(cut.status, 130) << cut.err;
     const std::vector<std::string> words = ResumeWords(cut.err);
     ASSERT_FALSE(words.empty()) << cut.err;
-    EXPECT_EQ(words.back(), "1000200000");
+    EXPECT_EQ(words.back(), "1000300000");
     const Outcome rest = RunScan(words);
     EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_LT(cut.out.size(), whole.out.size());
     EXPECT_TRUE(cut.out + rest.out == whole.out);
   }
 }
@@ -175,14 +180,15 @@ class ScratchDir : public ::testing::Test {
 
 using Checkpoints = ScratchDir;
 
-/// Starts the scan command in a child and kills it with SIGKILL after
-/// `after`; returns once it is gone.
+/// Starts the scan command in a child, with a checkpoint every 20 ms, and
+/// kills it with SIGKILL after `after`; returns once it is gone.
 void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds after) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
+    setenv("CORVANIC_CHECKPOINT_EVERY_MS", "20", 1);
     std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -203,16 +209,21 @@ TEST_F(Checkpoints, SurviveHardKills) {
   // Without the Fermat test LogB catches most composites, each with its
   // factor report; certification finds the composites it misses.
   const std::vector<std::string> scan = {"--no-fermat", "--certify", "--jobs=2", "1000000000",
-                                         "1000300000"};
+                                         "1001000000"};
   headlesstest::RunOptions patient;
   patient.limit = std::chrono::seconds(120);
+  const auto began = std::chrono::steady_clock::now();
   const Outcome whole = RunScan(scan, patient);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
   ASSERT_EQ(whole.status, 0) << whole.err;
 
   const std::vector<std::string> args =
       With(scan, {"--output=" + path("rows"), "--checkpoint=" + path("ckpt")});
   std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
-  std::uniform_int_distribution<int> moment(20, 1500);
+  // Moments from the start to about half the run, so that each run gets
+  // some way and many runs are needed.
+  std::uniform_int_distribution<long> moment(10, std::max<long>(100, took.count() / 2));
   std::set<std::string> resumePoints;  // distinct checkpoints seen after a kill
   for (int kill = 0; kill < 22; ++kill) {
     RunAndKill(args, std::chrono::milliseconds(moment(random)));
@@ -221,8 +232,8 @@ TEST_F(Checkpoints, SurviveHardKills) {
       if (line.starts_with("next ")) resumePoints.insert(line);
     }
   }
-  // Kills came after checkpoints too, so runs did continue one another.
-  EXPECT_GE(resumePoints.size(), 2u);
+  // Kills came after checkpoints, so runs did continue one another.
+  EXPECT_GE(resumePoints.size(), 5u);
   const Outcome last = RunScan(args, patient);
   ASSERT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out) << "the file differs from one run";
@@ -232,10 +243,6 @@ TEST_F(Checkpoints, SurviveHardKills) {
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out);
 }
 
-// A Root window that carries values between numbers (see OptionSets): the
-// run says so and keeps one window for all numbers, also when it keeps a
-// checkpoint, and one that goes on from a checkpoint inside the range first
-// replays the numbers before it.
 TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
   const std::vector<std::string> scan = {
       "--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1000", "1600"};
