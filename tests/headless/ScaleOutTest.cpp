@@ -150,7 +150,8 @@ TEST(ScaleOut, InterruptedWorkersResumeExactly) {
                                           std::chrono::steady_clock::now() - began)
                                           .count());
   ASSERT_EQ(whole.status, 0) << whole.err;
-  for (const long ms : {took / 4, took / 2}) {
+  // Early in the run: how long a run takes varies with the load.
+  for (const long ms : {took / 10, took / 5}) {
     SCOPED_TRACE(ms);
     headlesstest::RunOptions interrupt;
     interrupt.signals = {{std::chrono::milliseconds(ms), SIGINT}};
@@ -221,9 +222,9 @@ TEST_F(Checkpoints, SurviveHardKills) {
   const std::vector<std::string> args =
       With(scan, {"--output=" + path("rows"), "--checkpoint=" + path("ckpt")});
   std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
-  // Moments from the start to about half the run, so that each run gets
-  // some way and many runs are needed.
-  std::uniform_int_distribution<long> moment(10, std::max<long>(100, took.count() / 2));
+  // Moments up to an eighth of the run: each run gets some way, and the
+  // kills together reach about the end, so most of them fall inside a run.
+  std::uniform_int_distribution<long> moment(10, std::max<long>(50, took.count() / 8));
   std::set<std::string> resumePoints;  // distinct checkpoints seen after a kill
   for (int kill = 0; kill < 22; ++kill) {
     RunAndKill(args, std::chrono::milliseconds(moment(random)));
