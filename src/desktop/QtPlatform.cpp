@@ -4,11 +4,9 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -21,14 +19,36 @@ QtPlatform::QtPlatform() {
   format_.groupSeparator = locale.groupSeparator().toStdString();
 }
 
+namespace {
+
+/// Whether the font shapes every digit exactly as it shapes '0': the same
+/// advance alone and the same width in a pair with any printable ASCII
+/// character on either side (kerning is a matter of neighbours). Fractional
+/// widths, so that rounding hides no difference.
+bool DigitsAlike(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    const QChar d(digit), zero('0');
+    const auto pair = [](QChar first, QChar second) { return QString(first) + second; };
+    if (metrics.horizontalAdvance(d) != metrics.horizontalAdvance(zero)) return false;
+    for (char16_t code = 32; code < 127; ++code) {
+      const QChar c(code);
+      if (metrics.horizontalAdvance(pair(c, d)) != metrics.horizontalAdvance(pair(c, zero)) ||
+          metrics.horizontalAdvance(pair(d, c)) != metrics.horizontalAdvance(pair(zero, c))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void QtPlatform::attach(QWidget* window) {
   window_ = window;
   font_ = window->font();
-  const QFontMetricsF metrics(font_);
-  for (int c = 0; c < 128; ++c) {
-    asciiAdvance_[static_cast<std::size_t>(c)] =
-        c < 32 ? 0 : metrics.horizontalAdvance(QChar(c));
-  }
+  digitsAlike_ = DigitsAlike(font_);
+  lineWidths_.clear();
 }
 
 void QtPlatform::yield() {
@@ -77,46 +97,31 @@ void QtPlatform::endProgram() {
   std::_Exit(0);
 }
 
-int QtPlatform::measure(const std::string& text) {
-  // Fractional advances summed and rounded once, as the font measures a
-  // whole string.
-  double widest = 0;
-  double width = 0;
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 128) {
-      // Beyond ASCII: the font's own measurement, line by line.
-      const QFontMetrics metrics(font_);
-      const QStringList lines = QString::fromStdString(text).split(QRegularExpression("\r\n|\r|\n"));
-      int widestLine = 0;
-      for (const QString& line : lines) widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
-      return widestLine;
-    }
-    if (code == '\n' || code == '\r') {
-      widest = std::max(widest, width);
-      width = 0;
-    } else {
-      width += asciiAdvance_[code];
+int QtPlatform::lineWidth(std::string_view line) {
+  key_.assign(line);
+  if (digitsAlike_) {
+    for (char& c : key_) {
+      if (c >= '1' && c <= '9') c = '0';
     }
   }
-  return static_cast<int>(std::lround(std::max(widest, width)));
+  if (const auto found = lineWidths_.find(key_); found != lineWidths_.end()) return found->second;
+  if (lineWidths_.size() >= kMaxCachedLines) lineWidths_.clear();
+  const int width = QFontMetrics(font_).horizontalAdvance(
+      QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  lineWidths_.emplace(key_, width);
+  return width;
 }
 
 int QtPlatform::textWidth(const std::string& text) {
-  ++measureCount_;
-  Measured* oldest = &measured_[0];
-  for (Measured& entry : measured_) {
-    if (entry.text.size() == text.size() && entry.text == text) {
-      entry.lastUse = measureCount_;
-      return entry.width;
-    }
-    if (entry.lastUse < oldest->lastUse) oldest = &entry;
+  // Rows of the factor report span lines (CR LF); the widest one counts.
+  int widest = 0;
+  std::string_view rest(text);
+  while (true) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    widest = std::max(widest, lineWidth(rest.substr(0, end)));
+    if (end == std::string_view::npos) return widest;
+    rest.remove_prefix(end + 1);
   }
-  Measured& entry = *oldest;
-  entry.lastUse = measureCount_;
-  entry.text = text;
-  entry.width = measure(text);
-  return entry.width;
 }
 
 int QtPlatform::scrollBarWidth() {

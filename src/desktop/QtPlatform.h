@@ -6,10 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/Platform.h"
 
@@ -33,7 +34,10 @@ class QtPlatform : public platform::Platform {
   /// Flushes the standard streams and terminates the process at once.
   void endProgram() override;
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
-  /// Sums cached advances for ASCII lines; other text goes to QFontMetrics.
+  /// The widest line's advance in the window's font, as QFontMetrics
+  /// measures it (kerning included). Lines already measured come from a
+  /// cache; when the font treats all ten digits alike, lines that differ
+  /// only in their digits share one entry.
   int textWidth(const std::string& text) override;
   int scrollBarWidth() override;
   const platform::NumberFormat& numberFormat() const override { return format_; }
@@ -44,22 +48,19 @@ class QtPlatform : public platform::Platform {
   static constexpr auto kPumpInterval = std::chrono::milliseconds(10);
   static constexpr auto kRepaintInterval = std::chrono::milliseconds(16);
 
-  int measure(const std::string& text);
+  /// Lines kept in the width cache before it starts afresh.
+  static constexpr std::size_t kMaxCachedLines = 4096;
 
-  /// A measured text and its width. The scan measures the newest row of
-  /// each of three lists after every number; mostly the row is the one
-  /// measured the time before.
-  struct Measured {
-    std::string text;
-    int width = 0;
-    std::uint64_t lastUse = 0;
-  };
+  int lineWidth(std::string_view line);
 
   QPointer<QWidget> window_;
-  QFont font_;                          ///< the window's (= the lists') font
-  std::array<double, 128> asciiAdvance_{};  ///< pixels per ASCII character in font_, fractional
-  std::array<Measured, 4> measured_{};
-  std::uint64_t measureCount_ = 0;
+  QFont font_;  ///< the window's (= the lists') font
+  /// Every digit has the same advance and the same kerning next to every
+  /// printable ASCII character in font_: a line's width does not depend on
+  /// which digits it holds.
+  bool digitsAlike_ = false;
+  std::unordered_map<std::string, int> lineWidths_;  ///< line (digits as '0' when alike) -> pixels
+  std::string key_;  ///< reused buffer for a cache key
   std::uint32_t yieldsSinceClock_ = 0;
   std::uint32_t clockStride_ = 16;
   std::uint32_t repaintsSinceClock_ = 0;

@@ -105,18 +105,39 @@ TEST_F(ListTest, TopRowFollowedBothWays) {
   EXPECT_EQ(comp->horizontalScrollBar()->maximum(), 40);
 }
 
-TEST(QtPlatformTextWidth, WidestLineInTheWindowFont) {
+// Widths are the font's own measure of the whole line, kerning included
+// (summed advances of "AVAVAVAVATo To To Ty Ty" come to about 129 px against
+// 114 px shaped), the widest line of a multi-line text; a line met again
+// comes from the cache, and so does a line that differs only in its digits.
+TEST(QtPlatformTextWidth, WidestLineAsTheFontMeasuresIt) {
   desktoptest::RecordingPlatform platform;
   QWidget window;
   window.setFont(desktop::MainWindow::RegularFont());
   platform.attach(&window);
   const QFontMetrics metrics(window.font());
-  EXPECT_EQ(platform.textWidth(""), 0);
-  EXPECT_EQ(platform.textWidth("100000000000"), metrics.horizontalAdvance("100000000000"));
-  EXPECT_EQ(platform.textWidth("11\r\n100000"), platform.textWidth("100000"));
-  // Measured again from the cache, the width is the same.
-  EXPECT_EQ(platform.textWidth("11\r\n100000"), platform.textWidth("100000"));
-  EXPECT_EQ(platform.textWidth("\xC3\xA9t\xC3\xA9"), metrics.horizontalAdvance(QString::fromUtf8("été")));
+  const auto shaped = [&](const char* utf8) { return metrics.horizontalAdvance(QString::fromUtf8(utf8)); };
+  struct Case {
+    const char* text;
+    const char* widestLine;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"100000000000", "100000000000"},
+      {"AVAVAVAVATo To To Ty Ty", "AVAVAVAVATo To To Ty Ty"},
+      {"11\r\n100000\r\n", "100000"},
+      {"Wo\nTo\rAVAVAV", "AVAVAV"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"100003   :   2, 3, 4;", "100003   :   2, 3, 4;"},
+      {"999991   :   7, 8, 9;", "999991   :   7, 8, 9;"},
+      {"999991   :   7, 8, 9;", "999991   :   7, 8, 9;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform.textWidth(c.text), shaped(c.widestLine));
+  }
+  double summed = 0;
+  for (const QChar ch : QStringLiteral("AVAVAVAVATo To To Ty Ty")) summed += QFontMetricsF(window.font()).horizontalAdvance(ch);
+  EXPECT_LT(platform.textWidth("AVAVAVAVATo To To Ty Ty"), summed - 5) << "kerning counts";
 }
 
 }  // namespace
