@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -42,13 +43,37 @@ bool DigitsAlike(const QFont& font) {
   return true;
 }
 
+/// Whether the space keeps its own advance next to every printable ASCII
+/// character, on either side.
+bool SpaceApart(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QChar space(' ');
+  const qreal spaceWidth = metrics.horizontalAdvance(space);
+  for (char16_t code = 33; code < 127; ++code) {
+    const QChar c(code);
+    const qreal alone = metrics.horizontalAdvance(c) + spaceWidth;
+    if (metrics.horizontalAdvance(QString(c) + space) != alone ||
+        metrics.horizontalAdvance(QString(space) + c) != alone) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
+}
+
 }  // namespace
 
 void QtPlatform::attach(QWidget* window) {
   window_ = window;
   font_ = window->font();
   digitsAlike_ = DigitsAlike(font_);
-  lineWidths_.clear();
+  spaceApart_ = SpaceApart(font_);
+  spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
+  widths_.clear();
+  digitRuns_.fill(0);
 }
 
 void QtPlatform::yield() {
@@ -97,19 +122,54 @@ void QtPlatform::endProgram() {
   std::_Exit(0);
 }
 
-int QtPlatform::lineWidth(std::string_view line) {
-  key_.assign(line);
+double QtPlatform::shapedWidth(std::string_view text) {
+  const bool digitRun = digitsAlike_ && !text.empty() && text.size() <= kMaxDigitRun &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digitRun && digitRuns_[text.size()] > 0) return digitRuns_[text.size()];
+  key_.assign(text);
   if (digitsAlike_) {
     for (char& c : key_) {
       if (c >= '1' && c <= '9') c = '0';
     }
   }
-  if (const auto found = lineWidths_.find(key_); found != lineWidths_.end()) return found->second;
-  if (lineWidths_.size() >= kMaxCachedLines) lineWidths_.clear();
-  const int width = QFontMetrics(font_).horizontalAdvance(
-      QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-  lineWidths_.emplace(key_, width);
+  if (!digitRun) {
+    if (const auto found = widths_.find(key_); found != widths_.end()) return found->second;
+  }
+  const double width = QFontMetricsF(font_).horizontalAdvance(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  if (digitRun) {
+    digitRuns_[text.size()] = width;
+  } else if (text.size() <= kMaxCachedLength) {
+    if (widths_.size() >= kMaxCachedTexts) widths_.clear();
+    widths_.emplace(key_, width);
+  }
   return width;
+}
+
+int QtPlatform::lineWidth(std::string_view line) {
+  // QFontMetrics shapes the line whole, sums its glyphs' advances in
+  // 1/64-pixel steps and rounds half up. Shaping costs microseconds, the scan
+  // files a row in less, and each row is new; but when the space stands
+  // apart from its neighbours, a printable line is its words shaped one by
+  // one plus its spaces, and the words of the rows (runs of digits, "1;",
+  // ":") repeat endlessly once their digits are set aside.
+  double width = 0;
+  if (spaceApart_ && PrintableAscii(line)) {
+    std::size_t start = 0;
+    while (start < line.size()) {
+      if (line[start] == ' ') {
+        width += spaceAdvance_;
+        ++start;
+        continue;
+      }
+      const std::size_t end = std::min(line.find(' ', start), line.size());
+      width += shapedWidth(line.substr(start, end - start));
+      start = end;
+    }
+  } else {
+    width = shapedWidth(line);
+  }
+  return static_cast<int>(std::floor(width + 0.5));
 }
 
 int QtPlatform::textWidth(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -35,9 +36,7 @@ class QtPlatform : public platform::Platform {
   void endProgram() override;
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
   /// The widest line's advance in the window's font, as QFontMetrics
-  /// measures it (kerning included). Lines already measured come from a
-  /// cache; when the font treats all ten digits alike, lines that differ
-  /// only in their digits share one entry.
+  /// measures it (kerning included). See lineWidth for how it is kept fast.
   int textWidth(const std::string& text) override;
   int scrollBarWidth() override;
   const platform::NumberFormat& numberFormat() const override { return format_; }
@@ -48,10 +47,18 @@ class QtPlatform : public platform::Platform {
   static constexpr auto kPumpInterval = std::chrono::milliseconds(10);
   static constexpr auto kRepaintInterval = std::chrono::milliseconds(16);
 
-  /// Lines kept in the width cache before it starts afresh.
-  static constexpr std::size_t kMaxCachedLines = 4096;
+  /// Texts kept in the width cache before it starts afresh.
+  static constexpr std::size_t kMaxCachedTexts = 4096;
+  /// Longer texts are not kept (a factor report's line can run to pages).
+  static constexpr std::size_t kMaxCachedLength = 256;
+  /// Longest run of digits whose width is kept by its length.
+  static constexpr std::size_t kMaxDigitRun = 64;
 
+  /// A line's width in whole pixels, rounded as QFontMetrics rounds.
   int lineWidth(std::string_view line);
+  /// The fractional width of a text shaped alone (1/64-pixel steps), from
+  /// the caches where it can be.
+  double shapedWidth(std::string_view text);
 
   QPointer<QWidget> window_;
   QFont font_;  ///< the window's (= the lists') font
@@ -59,7 +66,13 @@ class QtPlatform : public platform::Platform {
   /// printable ASCII character in font_: a line's width does not depend on
   /// which digits it holds.
   bool digitsAlike_ = false;
-  std::unordered_map<std::string, int> lineWidths_;  ///< line (digits as '0' when alike) -> pixels
+  /// The space has the same advance next to every printable ASCII character
+  /// as alone (no kerning with it): a printable ASCII line is as wide as its
+  /// words and spaces shaped one by one.
+  bool spaceApart_ = false;
+  double spaceAdvance_ = 0;  ///< fractional advance of a space
+  std::unordered_map<std::string, double> widths_;  ///< text (digits as '0' when alike) -> width
+  std::array<double, kMaxDigitRun + 1> digitRuns_{};  ///< width of n digits; 0: not measured yet
   std::string key_;  ///< reused buffer for a cache key
   std::uint32_t yieldsSinceClock_ = 0;
   std::uint32_t clockStride_ = 16;

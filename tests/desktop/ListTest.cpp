@@ -4,6 +4,11 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QFontMetrics>
+
+#include <iterator>
+#include <random>
+#include <string>
 
 #include "WindowFixture.h"
 #include "desktop/ListView.h"
@@ -134,6 +139,20 @@ TEST(QtPlatformTextWidth, WidestLineAsTheFontMeasuresIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(platform.textWidth(c.text), shaped(c.widestLine));
+  }
+  // Rows as the scan writes them, and any printable text, against the
+  // font's measure of the whole line.
+  std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
+  const std::string pieces[] = {"0", "7", "19", "123456", "   :   ", ";", ", ", "  ", " ",
+                                "Prime Factors: ", " * ", "^2=", "(+15)", "AV", "To", "Ty", "f"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 60);
+    for (int i = 0; i < length; ++i) {
+      if (round % 3 == 0) text += static_cast<char>(32 + random() % 95);
+      else text += pieces[random() % std::size(pieces)];
+    }
+    ASSERT_EQ(platform.textWidth(text), shaped(text.c_str())) << '"' << text << '"';
   }
   double summed = 0;
   for (const QChar ch : QStringLiteral("AVAVAVAVATo To To Ty Ty")) summed += QFontMetricsF(window.font()).horizontalAdvance(ch);
