@@ -60,10 +60,6 @@ bool SpaceApart(const QFont& font) {
   return true;
 }
 
-bool PrintableAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
-}
-
 }  // namespace
 
 void QtPlatform::attach(QWidget* window) {
@@ -73,7 +69,9 @@ void QtPlatform::attach(QWidget* window) {
   spaceApart_ = SpaceApart(font_);
   spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
   widths_.clear();
+  shortWords_.clear();
   digitRuns_.fill(0);
+  scrollBarWidth_ = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
 }
 
 void QtPlatform::yield() {
@@ -153,21 +151,44 @@ int QtPlatform::lineWidth(std::string_view line) {
   // apart from its neighbours, a printable line is its words shaped one by
   // one plus its spaces, and the words of the rows (runs of digits, "1;",
   // ":") repeat endlessly once their digits are set aside.
+  if (!spaceApart_) return static_cast<int>(std::floor(shapedWidth(line) + 0.5));
   double width = 0;
-  if (spaceApart_ && PrintableAscii(line)) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      if (line[start] == ' ') {
-        width += spaceAdvance_;
-        ++start;
-        continue;
-      }
-      const std::size_t end = std::min(line.find(' ', start), line.size());
-      width += shapedWidth(line.substr(start, end - start));
-      start = end;
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (line[i] == ' ') {
+      width += spaceAdvance_;
+      ++i;
+      continue;
     }
-  } else {
-    width = shapedWidth(line);
+    std::size_t end = i;
+    bool digits = true;
+    for (; end < size && line[end] != ' '; ++end) {
+      const auto byte = static_cast<unsigned char>(line[end]);
+      // Beyond printable ASCII the space's independence is unknown.
+      if (byte < 32 || byte >= 127) return static_cast<int>(std::floor(shapedWidth(line) + 0.5));
+      digits = digits && static_cast<unsigned>(byte - '0') < 10u;
+    }
+    const std::size_t length = end - i;
+    if (digits && digitsAlike_ && length <= kMaxDigitRun && digitRuns_[length] > 0) {
+      width += digitRuns_[length];
+    } else if (length <= sizeof(std::uint64_t)) {
+      // A short word is its own key: its bytes, digits as '0' when alike.
+      std::uint64_t key = 0;
+      for (std::size_t k = i; k < end; ++k) {
+        const char c = digitsAlike_ && line[k] >= '1' && line[k] <= '9' ? '0' : line[k];
+        key = key << 8 | static_cast<unsigned char>(c);
+      }
+      auto found = shortWords_.find(key);
+      if (found == shortWords_.end()) {
+        if (shortWords_.size() >= kMaxCachedTexts) shortWords_.clear();
+        found = shortWords_.emplace(key, shapedWidth(line.substr(i, length))).first;
+      }
+      width += found->second;
+    } else {
+      width += shapedWidth(line.substr(i, length));
+    }
+    i = end;
   }
   return static_cast<int>(std::floor(width + 0.5));
 }
@@ -175,18 +196,15 @@ int QtPlatform::lineWidth(std::string_view line) {
 int QtPlatform::textWidth(const std::string& text) {
   // Rows of the factor report span lines (CR LF); the widest one counts.
   int widest = 0;
-  std::string_view rest(text);
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
   while (true) {
-    const std::size_t end = rest.find_first_of("\r\n");
-    widest = std::max(widest, lineWidth(rest.substr(0, end)));
-    if (end == std::string_view::npos) return widest;
-    rest.remove_prefix(end + 1);
+    const char* stop = start;
+    while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
+    widest = std::max(widest, lineWidth({start, static_cast<std::size_t>(stop - start)}));
+    if (stop == end) return widest;
+    start = stop + 1;
   }
-}
-
-int QtPlatform::scrollBarWidth() {
-  const QStyle* style = window_ != nullptr ? window_->style() : QApplication::style();
-  return style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window_);
 }
 
 }  // namespace desktop

@@ -38,7 +38,8 @@ class QtPlatform : public platform::Platform {
   /// The widest line's advance in the window's font, as QFontMetrics
   /// measures it (kerning included). See lineWidth for how it is kept fast.
   int textWidth(const std::string& text) override;
-  int scrollBarWidth() override;
+  /// The style's scroll-bar extent for the window, read when attached.
+  int scrollBarWidth() override { return scrollBarWidth_; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
  private:
@@ -72,8 +73,10 @@ class QtPlatform : public platform::Platform {
   bool spaceApart_ = false;
   double spaceAdvance_ = 0;  ///< fractional advance of a space
   std::unordered_map<std::string, double> widths_;  ///< text (digits as '0' when alike) -> width
+  std::unordered_map<std::uint64_t, double> shortWords_;  ///< words of up to 8 bytes by their bytes
   std::array<double, kMaxDigitRun + 1> digitRuns_{};  ///< width of n digits; 0: not measured yet
   std::string key_;  ///< reused buffer for a cache key
+  int scrollBarWidth_ = 0;  ///< pixels
   std::uint32_t yieldsSinceClock_ = 0;
   std::uint32_t clockStride_ = 16;
   std::uint32_t repaintsSinceClock_ = 0;
