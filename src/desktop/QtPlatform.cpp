@@ -69,7 +69,7 @@ void QtPlatform::attach(QWidget* window) {
   spaceApart_ = SpaceApart(font_);
   spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
   widths_.clear();
-  shortWords_.clear();
+  shortWords_.fill({});
   digitRuns_.fill(0);
   scrollBarWidth_ = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
 }
@@ -179,12 +179,9 @@ int QtPlatform::lineWidth(std::string_view line) {
         const char c = digitsAlike_ && line[k] >= '1' && line[k] <= '9' ? '0' : line[k];
         key = key << 8 | static_cast<unsigned char>(c);
       }
-      auto found = shortWords_.find(key);
-      if (found == shortWords_.end()) {
-        if (shortWords_.size() >= kMaxCachedTexts) shortWords_.clear();
-        found = shortWords_.emplace(key, shapedWidth(line.substr(i, length))).first;
-      }
-      width += found->second;
+      ShortWord& slot = shortWords_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kShortWordBits)];
+      if (slot.width <= 0 || slot.key != key) slot = {key, shapedWidth(line.substr(i, length))};
+      width += slot.width;
     } else {
       width += shapedWidth(line.substr(i, length));
     }

@@ -73,7 +73,14 @@ class QtPlatform : public platform::Platform {
   bool spaceApart_ = false;
   double spaceAdvance_ = 0;  ///< fractional advance of a space
   std::unordered_map<std::string, double> widths_;  ///< text (digits as '0' when alike) -> width
-  std::unordered_map<std::uint64_t, double> shortWords_;  ///< words of up to 8 bytes by their bytes
+  /// Words of up to 8 bytes, by their bytes: a table indexed by a hash of
+  /// the key, where a new word takes its slot's place.
+  struct ShortWord {
+    std::uint64_t key = 0;
+    double width = 0;  ///< 0: empty
+  };
+  static constexpr int kShortWordBits = 10;
+  std::array<ShortWord, std::size_t{1} << kShortWordBits> shortWords_{};
   std::array<double, kMaxDigitRun + 1> digitRuns_{};  ///< width of n digits; 0: not measured yet
   std::string key_;  ///< reused buffer for a cache key
   int scrollBarWidth_ = 0;  ///< pixels
