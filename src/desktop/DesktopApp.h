@@ -4,6 +4,7 @@
 #include "desktop/MainWindow.h"
 #include "desktop/QtPlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace desktop {
 
@@ -11,14 +12,14 @@ namespace desktop {
 /// Fusion style, the icon and the window's font.
 void SetUpApplication();
 
-/// One window and what it runs on: the Qt platform, Form1 after its load
-/// handling, and the window over it (not yet shown).
+/// One window and what it runs on: the Qt platform, Form1, the window over
+/// it (not yet shown), and the behaviour wired to the form, whose
+/// construction runs the load handling.
 struct Session {
-  Session() { form.Load(); }
-
   QtPlatform platform;
   ui::Form1 form{platform};
   MainWindow window{form, platform};
+  window::Behaviour behaviour{form};
 };
 
 /// Runs the window until it is closed; returns the exit status.
