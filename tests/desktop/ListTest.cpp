@@ -2,6 +2,7 @@
 // and the row box, the drag and clipboard data, and the top row followed
 // both ways.
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QFontMetrics>
@@ -72,6 +73,29 @@ TEST_F(ListTest, MovingTheCurrentRowOfThePseudoprimesShowsItWhole) {
   EXPECT_EQ(form.txSelect.text(), "561 = 3 * 11 * 17");
   QTest::keyClick(pseudo, Qt::Key_Down);
   EXPECT_EQ(form.txSelect.text(), "1105 = 5 * 13 * 17");
+}
+
+// A long factor report opens in the row box at its first line, with the
+// number in view, and so does any text the program sets: a line field shows
+// its first character.
+TEST_F(ListTest, ProgramSetTextsOpenAtTheirStart) {
+  std::string report = "999999999999999999999999999: B6=1; Prime Factors: ";
+  for (int i = 0; i < 200; ++i) report += std::to_string(1000003 + i) + " * ";
+  report += "Percentile=25.00";
+  form.lsPseudo.addItem(report);
+  settle();
+  clickRow(view("lsPseudo"), 0);
+  settle();
+  auto* box = widget<QPlainTextEdit>("txSelect");
+  ASSERT_EQ(form.txSelect.text(), report);
+  EXPECT_EQ(form.txSelect.selStart(), 0);
+  EXPECT_EQ(box->textCursor().position(), 0);
+  EXPECT_GT(box->verticalScrollBar()->maximum(), 0) << "the report wraps past the box";
+  EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+
+  auto* start = widget<QLineEdit>("txStart");
+  form.txStart.setText("123456789012345678901234567");
+  EXPECT_EQ(start->cursorPosition(), 0);
 }
 
 TEST_F(ListTest, SelectedRowsDragAndCopyAsTextOneRowPerLine) {
