@@ -144,63 +144,95 @@ double QtPlatform::shapedWidth(std::string_view text) {
   return width;
 }
 
-int QtPlatform::lineWidth(std::string_view line) {
-  // QFontMetrics shapes the line whole, sums its glyphs' advances in
+namespace {
+
+/// What a byte is to the word-by-word measure.
+enum ByteClass : unsigned char { kOther, kDigit, kSpace, kLineEnd, kUnknown };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    ByteClass c = kUnknown;  // control characters and everything beyond ASCII
+    if (b == '\r' || b == '\n') c = kLineEnd;
+    else if (b == ' ') c = kSpace;
+    else if (b >= '0' && b <= '9') c = kDigit;
+    else if (b > ' ' && b < 127) c = kOther;
+    classes[static_cast<std::size_t>(b)] = c;
+  }
+  return classes;
+}();
+
+ByteClass ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+
+/// Whole pixels from 1/64-pixel steps, rounded half up as QFontMetrics does.
+int WholePixels(double width) { return static_cast<int>(std::floor(width + 0.5)); }
+
+}  // namespace
+
+double QtPlatform::wordWidth(std::string_view word, bool digitsOnly) {
+  const std::size_t length = word.size();
+  if (digitsOnly && digitsAlike_ && length <= kMaxDigitRun) {
+    double& known = digitRuns_[length];
+    if (known <= 0) known = shapedWidth(word);
+    return known;
+  }
+  if (length > sizeof(std::uint64_t)) return shapedWidth(word);
+  // A short word is its own key: its bytes, digits as '0' when alike.
+  std::uint64_t key = 0;
+  for (const char c : word) {
+    const char k = digitsAlike_ && c >= '1' && c <= '9' ? '0' : c;
+    key = key << 8 | static_cast<unsigned char>(k);
+  }
+  ShortWord& slot = shortWords_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kShortWordBits)];
+  if (slot.width <= 0 || slot.key != key) slot = {key, shapedWidth(word)};
+  return slot.width;
+}
+
+int QtPlatform::textWidth(const std::string& text) {
+  // QFontMetrics shapes a line whole, sums its glyphs' advances in
   // 1/64-pixel steps and rounds half up. Shaping costs microseconds, the scan
   // files a row in less, and each row is new; but when the space stands
   // apart from its neighbours, a printable line is its words shaped one by
   // one plus its spaces, and the words of the rows (runs of digits, "1;",
-  // ":") repeat endlessly once their digits are set aside.
-  if (!spaceApart_) return static_cast<int>(std::floor(shapedWidth(line) + 0.5));
-  double width = 0;
-  const std::size_t size = line.size();
-  std::size_t i = 0;
-  while (i < size) {
-    if (line[i] == ' ') {
-      width += spaceAdvance_;
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    bool digits = true;
-    for (; end < size && line[end] != ' '; ++end) {
-      const auto byte = static_cast<unsigned char>(line[end]);
-      // Beyond printable ASCII the space's independence is unknown.
-      if (byte < 32 || byte >= 127) return static_cast<int>(std::floor(shapedWidth(line) + 0.5));
-      digits = digits && static_cast<unsigned>(byte - '0') < 10u;
-    }
-    const std::size_t length = end - i;
-    if (digits && digitsAlike_ && length <= kMaxDigitRun && digitRuns_[length] > 0) {
-      width += digitRuns_[length];
-    } else if (length <= sizeof(std::uint64_t)) {
-      // A short word is its own key: its bytes, digits as '0' when alike.
-      std::uint64_t key = 0;
-      for (std::size_t k = i; k < end; ++k) {
-        const char c = digitsAlike_ && line[k] >= '1' && line[k] <= '9' ? '0' : line[k];
-        key = key << 8 | static_cast<unsigned char>(c);
-      }
-      ShortWord& slot = shortWords_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kShortWordBits)];
-      if (slot.width <= 0 || slot.key != key) slot = {key, shapedWidth(line.substr(i, length))};
-      width += slot.width;
-    } else {
-      width += shapedWidth(line.substr(i, length));
-    }
-    i = end;
-  }
-  return static_cast<int>(std::floor(width + 0.5));
-}
-
-int QtPlatform::textWidth(const std::string& text) {
-  // Rows of the factor report span lines (CR LF); the widest one counts.
+  // ":") repeat endlessly once their digits are set aside. Rows of the
+  // factor report span lines (CR LF); the widest one counts.
   int widest = 0;
-  const char* const end = text.data() + text.size();
-  const char* start = text.data();
+  const std::size_t size = text.size();
+  std::size_t lineStart = 0;
+  std::size_t i = 0;
+  double line = 0;
   while (true) {
-    const char* stop = start;
-    while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
-    widest = std::max(widest, lineWidth({start, static_cast<std::size_t>(stop - start)}));
-    if (stop == end) return widest;
-    start = stop + 1;
+    const ByteClass c = i < size ? ClassOf(text[i]) : kLineEnd;
+    if (c == kSpace && spaceApart_) {
+      line += spaceAdvance_;
+      ++i;
+    } else if (c == kLineEnd) {
+      widest = std::max(widest, WholePixels(line));
+      if (i >= size) return widest;
+      line = 0;
+      lineStart = ++i;
+    } else if (c == kUnknown || !spaceApart_) {
+      // Beyond printable ASCII the space's independence is unknown: the
+      // line is shaped whole.
+      std::size_t end = i;
+      while (end < size && ClassOf(text[end]) != kLineEnd) ++end;
+      line = shapedWidth(std::string_view(text).substr(lineStart, end - lineStart));
+      i = end;
+    } else {
+      std::size_t end = i;
+      bool digitsOnly = true;
+      for (ByteClass k = c; k == kDigit || k == kOther; k = end < size ? ClassOf(text[end]) : kLineEnd) {
+        digitsOnly = digitsOnly && k == kDigit;
+        ++end;
+      }
+      // A word that runs into a byte of unknown class is measured with it.
+      if (end < size && ClassOf(text[end]) == kUnknown) {
+        i = end;
+        continue;
+      }
+      line += wordWidth(std::string_view(text).substr(i, end - i), digitsOnly);
+      i = end;
+    }
   }
 }
 

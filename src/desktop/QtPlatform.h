@@ -36,7 +36,8 @@ class QtPlatform : public platform::Platform {
   void endProgram() override;
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
   /// The widest line's advance in the window's font, as QFontMetrics
-  /// measures it (kerning included). See lineWidth for how it is kept fast.
+  /// measures it (kerning included). See textWidth in the source for how it
+  /// is kept fast.
   int textWidth(const std::string& text) override;
   /// The style's scroll-bar extent for the window, read when attached.
   int scrollBarWidth() override { return scrollBarWidth_; }
@@ -55,8 +56,8 @@ class QtPlatform : public platform::Platform {
   /// Longest run of digits whose width is kept by its length.
   static constexpr std::size_t kMaxDigitRun = 64;
 
-  /// A line's width in whole pixels, rounded as QFontMetrics rounds.
-  int lineWidth(std::string_view line);
+  /// The fractional width of a word (no spaces, printable ASCII).
+  double wordWidth(std::string_view word, bool digitsOnly);
   /// The fractional width of a text shaped alone (1/64-pixel steps), from
   /// the caches where it can be.
   double shapedWidth(std::string_view text);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QFontMetrics>
 
@@ -168,7 +169,8 @@ TEST(QtPlatformTextWidth, WidestLineAsTheFontMeasuresIt) {
   // font's measure of the whole line.
   std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
   const std::string pieces[] = {"0", "7", "19", "123456", "   :   ", ";", ", ", "  ", " ",
-                                "Prime Factors: ", " * ", "^2=", "(+15)", "AV", "To", "Ty", "f"};
+                                "Prime Factors: ", " * ", "^2=", "(+15)", "AV", "To", "Ty", "f",
+                                "\xC3\xA9", "\t", "\r\n", "\n"};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 60);
@@ -176,7 +178,11 @@ TEST(QtPlatformTextWidth, WidestLineAsTheFontMeasuresIt) {
       if (round % 3 == 0) text += static_cast<char>(32 + random() % 95);
       else text += pieces[random() % std::size(pieces)];
     }
-    ASSERT_EQ(platform.textWidth(text), shaped(text.c_str())) << '"' << text << '"';
+    int widest = 0;
+    for (const QString& line : QString::fromStdString(text).split(QRegularExpression("\r\n|\r|\n"))) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    ASSERT_EQ(platform.textWidth(text), widest) << '"' << text << '"';
   }
   double summed = 0;
   for (const QChar ch : QStringLiteral("AVAVAVAVATo To To Ty Ty")) summed += QFontMetricsF(window.font()).horizontalAdvance(ch);
