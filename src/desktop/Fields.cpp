@@ -1,15 +1,39 @@
 #include "desktop/Fields.h"
 
 #include <QMouseEvent>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 namespace desktop {
 
+namespace {
+
+void Report(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+}  // namespace
+
+LineField::LineField(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] { Report(onEdited); });
+  connect(this, &QLineEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
+  connect(this, &QLineEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });
+}
+
+std::pair<int, int> LineField::editorSelection() const {
+  if (hasSelectedText()) return {selectionStart(), static_cast<int>(selectedText().size())};
+  return {cursorPosition(), 0};
+}
+
+void LineField::setEditorSelection(int start, int length) {
+  if (length == 0) setCursorPosition(start);
+  else setSelection(start, length);
+}
+
 void LineField::mouseReleaseEvent(QMouseEvent* event) {
   QLineEdit::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      onClicked) {
-    onClicked();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Report(onClicked);
   }
 }
 
@@ -18,18 +42,32 @@ AreaField::AreaField(QWidget* parent) : QPlainTextEdit(parent) {
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setTabChangesFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { Report(onEdited); });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
+  connect(this, &QPlainTextEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });
+}
+
+std::pair<int, int> AreaField::editorSelection() const {
+  const QTextCursor cursor = textCursor();
+  return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void AreaField::setEditorSelection(int start, int length) {
+  QTextCursor cursor(document());
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
 }
 
 void AreaField::mouseReleaseEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint()) &&
-      onClicked) {
-    onClicked();
+  if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
+    Report(onClicked);
   }
 }
 
 void DropDownList::showPopup() {
-  if (onDropDown) onDropDown();
+  Report(onDropDown);
   QComboBox::showPopup();
 }
 

@@ -1,35 +1,64 @@
 #pragma once
 // Editor widgets that report what the stock ones do not: a click after Qt
 // has placed the caret (text boxes) and the opening of the list (the
-// drop-down list). The window binds them to their control objects.
+// drop-down list). The single- and the multi-line text box share one
+// interface, so that the window keeps a text box and its editor in step the
+// same way for both.
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <utility>
 
 namespace desktop {
 
-/// A single-line text box.
-class LineField : public QLineEdit {
+/// What the window needs of a text box's editor, in the editor's terms
+/// (UTF-16 text, one line feed per line break).
+class EditorField {
  public:
-  using QLineEdit::QLineEdit;
+  virtual ~EditorField() = default;
+
+  [[nodiscard]] virtual QString editorText() const = 0;
+  virtual void setEditorText(const QString& text) = 0;
+  /// Start and length of the selection (the caret when empty), UTF-16 units.
+  [[nodiscard]] virtual std::pair<int, int> editorSelection() const = 0;
+  virtual void setEditorSelection(int start, int length) = 0;
+
   /// After a left-button release inside the field.
   std::function<void()> onClicked;
-  /// Editor and control are being brought into step: signals are echoes.
+  /// After the text changed (by the user, or by setEditorText).
+  std::function<void()> onEdited;
+  /// After the caret or the selection moved.
+  std::function<void()> onSelectionMoved;
+  /// Editor and control are being brought into step: reports are echoes.
   bool syncing = false;
+};
+
+/// A single-line text box.
+class LineField : public QLineEdit, public EditorField {
+ public:
+  explicit LineField(QWidget* parent);
+
+  [[nodiscard]] QString editorText() const override { return text(); }
+  void setEditorText(const QString& text) override { setText(text); }
+  [[nodiscard]] std::pair<int, int> editorSelection() const override;
+  void setEditorSelection(int start, int length) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 /// A multi-line text box: wraps, scrolls vertically, Tab leaves it.
-class AreaField : public QPlainTextEdit {
+class AreaField : public QPlainTextEdit, public EditorField {
  public:
   explicit AreaField(QWidget* parent);
-  std::function<void()> onClicked;
-  bool syncing = false;
+
+  [[nodiscard]] QString editorText() const override { return toPlainText(); }
+  void setEditorText(const QString& text) override { setPlainText(text); }
+  [[nodiscard]] std::pair<int, int> editorSelection() const override;
+  void setEditorSelection(int start, int length) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

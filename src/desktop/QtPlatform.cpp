@@ -94,6 +94,7 @@ void QtPlatform::repaintNow() {
   const auto now = Clock::now();
   if (now < nextRepaint_) return;
   nextRepaint_ = now + kRepaintInterval;
+  if (beforeRepaint) beforeRepaint();
   // Widgets mark themselves dirty with update(); delivering the window's
   // pending update request paints exactly the dirty parts, now.
   QCoreApplication::sendPostedEvents(window_, QEvent::UpdateRequest);

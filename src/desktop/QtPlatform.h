@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class QtPlatform : public platform::Platform {
   /// increment; the clock is read once every clockStride_ calls, a stride
   /// that adapts so that reads fall about every 0.1 to 1 ms.
   void yield() override;
-  /// Paints what is dirty, at most once per screen refresh (about 16 ms).
+  /// Paints what is dirty, at most once per screen refresh (about 16 ms);
+  /// runs beforeRepaint first.
   void repaintNow() override;
   void messageBox(const std::string& text, const std::string& caption,
                   platform::MessageIcon icon) override;
@@ -42,6 +44,10 @@ class QtPlatform : public platform::Platform {
   /// The style's scroll-bar extent for the window, read when attached.
   int scrollBarWidth() override { return scrollBarWidth_; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
+
+  /// Brings what waits to be shown into the widgets before a repaint (the
+  /// window's deferred captions).
+  std::function<void()> beforeRepaint;
 
  private:
   using Clock = std::chrono::steady_clock;
