@@ -199,8 +199,8 @@ class ComboView : public ControlView {
 
 class ListBoxView : public ControlView {
  public:
-  ListBoxView(platform::ListBox& list, QWidget* parent)
-      : ControlView(list, new ListView(list, parent)), widget_(static_cast<ListView*>(widget())) {}
+  ListBoxView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+      : ControlView(list, new ListView(list, parent, deferred)), widget_(static_cast<ListView*>(widget())) {}
 
   [[nodiscard]] bool coloursOnBase() const override { return true; }
 
@@ -236,29 +236,6 @@ class ButtonView : public ControlView {
 
 }  // namespace
 
-DeferredShows::DeferredShows() {
-  timer_.setSingleShot(true);
-  timer_.setInterval(0);
-  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { flush(); });
-}
-
-void DeferredShows::add(bool& pending, std::function<void()> show) {
-  pending = true;
-  queued_.push_back({&pending, std::move(show)});
-  if (!timer_.isActive()) timer_.start();
-}
-
-void DeferredShows::flush() {
-  timer_.stop();
-  // A show may queue another (a caption set from a paint); it waits.
-  std::vector<Entry> due;
-  due.swap(queued_);
-  for (Entry& entry : due) {
-    *entry.pending = false;
-    entry.show();
-  }
-}
-
 std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
                                       DeferredShows& deferred) {
   switch (control.kind()) {
@@ -274,7 +251,7 @@ std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* paren
     case ControlKind::ComboBox:
       return std::make_unique<ComboView>(static_cast<platform::ComboBox&>(control), parent);
     case ControlKind::ListBox:
-      return std::make_unique<ListBoxView>(static_cast<platform::ListBox&>(control), parent);
+      return std::make_unique<ListBoxView>(static_cast<platform::ListBox&>(control), parent, deferred);
     case ControlKind::Button:
       return std::make_unique<ButtonView>(static_cast<platform::Button&>(control), parent);
     case ControlKind::Timer:

@@ -7,38 +7,15 @@
 // the program's changes. The properties every control has (place, enabled,
 // visible, tooltip, colours, focus) are the window's to show.
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "desktop/DeferredShows.h"
 #include "platform/Controls.h"
 
 namespace desktop {
-
-/// Shows that wait for the next pass of the event loop, or for a repaint
-/// that comes first: the scan rewrites some captions after every number (the
-/// LogB bound, the prime count), and laying out a label's text costs more
-/// than a number, so a caption reaches its widget at most once per pass.
-class DeferredShows {
- public:
-  DeferredShows();
-  /// Queues a show; `pending` is set until it has run (the caller queues
-  /// only when it is not set).
-  void add(bool& pending, std::function<void()> show);
-  /// Runs the queued shows now.
-  void flush();
-
- private:
-  struct Entry {
-    bool* pending;
-    std::function<void()> show;
-  };
-  std::vector<Entry> queued_;
-  QTimer timer_;  ///< zero-interval, single shot: the next pass of the loop
-};
 
 class ControlView {
  public:

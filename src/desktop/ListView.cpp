@@ -16,20 +16,17 @@ namespace desktop {
 
 using platform::Change;
 
-ListView::ListView(platform::ListBox& list, QWidget* parent)
-    : QAbstractScrollArea(parent), list_(list) {
+ListView::ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+    : QAbstractScrollArea(parent), list_(list), deferred_(deferred) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(0);
 }
 
 ListView::~ListView() = default;
 
 void ListView::bind() {
-  connect(&refreshTimer_, &QTimer::timeout, this, &ListView::refresh);
   removedFront_ = list_.removedFrontTotal();
   refresh();
 }
@@ -76,11 +73,10 @@ void ListView::rowsChanged(Change change) {
 }
 
 void ListView::scheduleRefresh() {
-  if (!refreshTimer_.isActive()) refreshTimer_.start();
+  if (!refreshPending_) deferred_.add(refreshPending_, [this] { refresh(); });
 }
 
 void ListView::refresh() {
-  refreshTimer_.stop();
   syncingScroll_ = true;
   const int rows = visibleRows();
   QScrollBar* vertical = verticalScrollBar();

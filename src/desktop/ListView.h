@@ -1,7 +1,8 @@
 #pragma once
 // The widget of a list box: paints only its visible rows straight from the
 // ListBox object, so an appended row costs a flag and, when it lands in view,
-// one update(). Scroll ranges are recomputed once per event-loop pass.
+// one update(). Scroll ranges are recomputed once per event-loop pass, or at
+// a repaint that comes first (DeferredShows).
 //
 // Selection follows the usual extended multi-selection (Shift extends from
 // the anchor, Ctrl toggles single rows) on the ListBox's row flags; moving
@@ -12,11 +13,11 @@
 #include <QAbstractScrollArea>
 #include <QMimeData>
 #include <QPoint>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
 
+#include "desktop/DeferredShows.h"
 #include "platform/Controls.h"
 
 namespace desktop {
@@ -25,7 +26,7 @@ class ListView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  ListView(platform::ListBox& list, QWidget* parent);
+  ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred);
   ~ListView() override;
 
   [[nodiscard]] platform::ListBox& list() const { return list_; }
@@ -74,7 +75,8 @@ class ListView : public QAbstractScrollArea {
   void startDrag();
 
   platform::ListBox& list_;
-  QTimer refreshTimer_;            ///< zero-interval, single shot: one refresh per loop pass
+  DeferredShows& deferred_;
+  bool refreshPending_ = false;    ///< a refresh waits in deferred_
   bool syncingScroll_ = false;     ///< the scroll bars are being set from the control
   int anchor_ = -1;                ///< row where a Shift selection starts
   std::uint64_t removedFront_ = 0;  ///< list's removedFrontTotal when the anchor was last moved

@@ -2,6 +2,8 @@
 // and the row box, the drag and clipboard data, and the top row followed
 // both ways.
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -52,6 +54,51 @@ TEST_F(ListTest, ExtendedSelectionWithMouseAndKeyboard) {
   QTest::keyClick(primes, Qt::Key_Home);
   EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{0}));
   EXPECT_EQ(form.lsPrimes.listIndex(), 0);
+}
+
+// The row cap drops the oldest rows while the user selects: the Shift anchor
+// stays on its row, which has moved up by the rows dropped.
+TEST_F(ListTest, ShiftAnchorFollowsItsRowWhenTheCapDropsRows) {
+  for (int row = 0; row < 10; ++row) form.lsPrimes.addItem(std::to_string(row));
+  settle();
+  desktop::ListView* primes = view("lsPrimes");
+  clickRow(primes, 5);  // the anchor: row "5"
+  for (int dropped = 0; dropped < 3; ++dropped) {
+    form.lsPrimes.addItem(std::to_string(10 + dropped));
+    form.lsPrimes.removeItem(0);
+  }
+  settle();
+  ASSERT_EQ(form.lsPrimes.list(2), "5");
+  clickRow(primes, 4, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{2, 3, 4}));
+  QTest::keyClick(primes, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(form.lsPrimes), (std::vector<int>{2, 3, 4, 5}));
+}
+
+// The scan asks for a repaint in the middle of its work, with no pass of the
+// event loop: what changed since (a list's new row, a caption) is painted
+// then and there.
+TEST_F(ListTest, RepaintNowPaintsChangesWithoutTheEventLoop) {
+  settle();
+  desktop::ListView* primes = view("lsPrimes");
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  primes->viewport()->installEventFilter(&counter);
+  form.lsPrimes.addItem("2");
+  form.lbPrimeCnt.setCaption("1 Primes");
+  auto* count = widget<QLabel>("lbPrimeCnt");
+  // Repaints are coalesced to the screen's refresh: keep asking for 100 ms.
+  QElapsedTimer asking;
+  asking.start();
+  while (counter.paints == 0 && asking.elapsed() < 100) platform.repaintNow();
+  EXPECT_GT(counter.paints, 0);
+  EXPECT_EQ(count->text(), "1 Primes");
+  EXPECT_EQ(primes->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ListTest, CtrlASelectsEveryRowAndShowsTheCurrentRow) {
