@@ -282,14 +282,28 @@ void MainWindow::bindFocus() {
 void MainWindow::bindKeys() { qApp->installEventFilter(this); }
 
 void MainWindow::bindTimer() {
-  timer1_.setTimerType(Qt::CoarseTimer);
-  connect(&timer1_, &QTimer::timeout, this, [this] { form_.Timer1.fire(); });
-  form_.Timer1.observer = [this](Change change) {
-    if (change != Change::TimerState) return;
-    if (form_.Timer1.timerEnabled()) timer1_.start(form_.Timer1.interval());
-    else timer1_.stop();
+  // A single-shot precise timer, re-armed after every wake-up for the time
+  // the pacer asks: it never lets the clock see an interval shorter than
+  // the timer's (see timing/TickPacer.h).
+  timer1_.setSingleShot(true);
+  timer1_.setTimerType(Qt::PreciseTimer);
+  connect(&timer1_, &QTimer::timeout, this, [this] {
+    const int wait = pacer_.wake(form_);
+    // The tick may have ended the run and disabled the timer.
+    if (form_.Timer1.timerEnabled() && !timer1_.isActive()) timer1_.start(wait);
+  });
+  const auto follow = [this] {
+    if (form_.Timer1.timerEnabled()) {
+      pacer_.start(platform_.tickCount());
+      timer1_.start(form_.Timer1.interval() + 1);
+    } else {
+      timer1_.stop();
+    }
   };
-  if (form_.Timer1.timerEnabled()) timer1_.start(form_.Timer1.interval());
+  form_.Timer1.observer = [follow](Change change) {
+    if (change == Change::TimerState) follow();
+  };
+  follow();
 }
 
 void MainWindow::onChange(ControlView& view, Change change) {

@@ -18,6 +18,7 @@
 #include "desktop/ControlViews.h"
 #include "desktop/Twips.h"
 #include "platform/Controls.h"
+#include "timing/TickPacer.h"
 
 namespace ui {
 class Form1;
@@ -76,7 +77,8 @@ class MainWindow : public QWidget {
   QHash<const QWidget*, platform::Control*> controls_;
   DeferredShows deferred_;  ///< captions on their way to the labels
   std::unordered_map<platform::Control*, std::unique_ptr<ControlView>> views_;
-  QTimer timer1_;  ///< Timer1's ticks
+  QTimer timer1_;             ///< wakes pacer_, which fires Timer1's ticks
+  timing::TickPacer pacer_;
 };
 
 }  // namespace desktop
