@@ -1,5 +1,7 @@
 #include "desktop/Fields.h"
 
+#include "desktop/BorderOverlay.h"
+
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <QWheelEvent>
@@ -42,6 +44,7 @@ AreaField::AreaField(QWidget* parent) : QPlainTextEdit(parent) {
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setTabChangesFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  new BorderOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
   connect(this, &QPlainTextEdit::textChanged, this, [this] { Report(onEdited); });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
   connect(this, &QPlainTextEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });

@@ -1,5 +1,7 @@
 #include "desktop/ListView.h"
 
+#include "desktop/BorderOverlay.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -22,6 +24,7 @@ ListView::ListView(platform::ListBox& list, QWidget* parent, DeferredShows& defe
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
+  new BorderOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
 }
 
 ListView::~ListView() = default;
