@@ -3,9 +3,10 @@
 // builds the same window as the program and works it as a user would: types
 // the range, presses the buttons.
 //
-//   window_driver --screenshot FILE [--expanded] [--scan START END]
+//   window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]
 //       shows the window (expanded), optionally scans START..END to its end,
-//       saves the window's picture to FILE.
+//       gives the control NAME the focus as Tab would, saves the window's
+//       picture to FILE.
 //   window_driver --bench-scan START END
 //       scans START..END from the Test press to the run's end and prints the
 //       wall and CPU time, the worst delay of a 20 ms probe timer (how late a
@@ -44,11 +45,12 @@ struct Script {
   int clockSeconds = 0;  ///< running seconds of the clock check; 0: none
   int pauseAt = -1;      ///< running second at which the clock check pauses
   int pauseFor = 0;      ///< seconds the pause lasts
+  std::string focus;     ///< control to focus before the picture
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: window_driver --screenshot FILE [--expanded] [--scan START END]\n"
+               "usage: window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
                "       window_driver --bench-scan START END\n"
                "       window_driver --clock-check SECONDS [--pause-at S --pause-for P]\n");
   return 2;
@@ -71,6 +73,8 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       script.clockSeconds = std::atoi(argv[++i]);
     } else if (arg == "--pause-at" && hasValue) {
       script.pauseAt = std::atoi(argv[++i]);
+    } else if (arg == "--focus" && hasValue) {
+      script.focus = argv[++i];
     } else if (arg == "--pause-for" && hasValue) {
       script.pauseFor = std::atoi(argv[++i]);
     } else {
@@ -191,6 +195,12 @@ void Screenshot(MainWindow& window, const Script& script) {
   if (script.scan) {
     TypeRange(window, script.scan->first, script.scan->second);
     PressTest(window);
+  }
+  if (!script.focus.empty()) {
+    window.activateWindow();
+    if (auto* target = window.findChild<QWidget*>(QString::fromStdString(script.focus))) {
+      target->setFocus(Qt::TabFocusReason);
+    }
   }
   // Let the last updates paint before the picture is taken.
   QTimer::singleShot(300, &window, [&window, file = *script.screenshot] {

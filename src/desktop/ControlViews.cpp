@@ -214,7 +214,7 @@ class ListBoxView : public ControlView {
 class ButtonView : public ControlView {
  public:
   ButtonView(platform::Button& button, QWidget* parent)
-      : ControlView(button, new QPushButton(Text(button.caption()), parent)),
+      : ControlView(button, new PushButton(Text(button.caption()), parent)),
         button_(button),
         widget_(static_cast<QPushButton*>(widget())) {
     widget_->setDefault(button.isDefault());

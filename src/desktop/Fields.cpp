@@ -3,6 +3,9 @@
 #include "desktop/BorderOverlay.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTextCursor>
 #include <QWheelEvent>
 
@@ -67,6 +70,20 @@ void AreaField::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
     Report(onClicked);
   }
+}
+
+void PushButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!isDefault() || !hasFocus()) return;
+  QStyleOptionButton button;
+  initStyleOption(&button);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.state |= QStyle::State_KeyboardFocusChange;
+  focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+  focus.backgroundColor = palette().color(QPalette::Button);
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 void DropDownList::showPopup() {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <functional>
 #include <utility>
@@ -62,6 +63,18 @@ class AreaField : public QPlainTextEdit, public EditorField {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+/// A push button whose keyboard focus shows also when it is the default
+/// button: the style gives the default button the outline that marks the
+/// focus of every other button, so a focused default button would look as
+/// an unfocused one; it gets the style's focus rectangle inside its face.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 /// A drop-down list without editing.

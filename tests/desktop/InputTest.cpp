@@ -75,6 +75,19 @@ TEST_F(WindowTest, TypedTextReachesTheControlAndTheProgramsTextTheField) {
   EXPECT_EQ(widget<QLineEdit>("txStart")->selectedText(), "23");
 }
 
+// The Test button is the default button, whose look the style shares with
+// a focused button: reached by Tab, it still shows that it has the focus.
+TEST_F(WindowTest, TabOntoTheDefaultButtonShowsTheFocus) {
+  auto* test = widget<QPushButton>("Command1");
+  widget("txErr")->setFocus(Qt::TabFocusReason);
+  settle();
+  const QImage unfocused = test->grab().toImage();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTRY_COMPARE(QApplication::focusWidget(), test);
+  settle();
+  EXPECT_NE(test->grab().toImage(), unfocused);
+}
+
 TEST_F(WindowTest, ClickIntoAFieldSelectsItsTextOnceThenPlacesTheCaret) {
   auto* end = widget<QLineEdit>("txEnd");
   const QPoint middle = end->rect().center();
