@@ -11,14 +11,22 @@
 //       scans START..END from the Test press to the run's end and prints the
 //       wall and CPU time, the worst delay of a 20 ms probe timer (how late a
 //       click or key would be handled) and the resident memory.
+//   window_driver --row-box CHARS
+//       puts a row of CHARS digits into the row box as the program does, then
+//       pastes CHARS digits into it as the user does, and prints how long
+//       each took until painted and the CPU time of the idle second after.
 //   window_driver --clock-check SECONDS [--pause-at S --pause-for P]
 //       scans a long range for SECONDS of running time (optionally paused at
 //       S seconds for P seconds and resumed with Test) and prints, about
 //       every second, the running wall time against the elapsed clock.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QTimer>
 
@@ -46,12 +54,14 @@ struct Script {
   int pauseAt = -1;      ///< running second at which the clock check pauses
   int pauseFor = 0;      ///< seconds the pause lasts
   std::string focus;     ///< control to focus before the picture
+  long rowBoxChars = 0;  ///< size of the row box's texts; 0: no row box check
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
                "       window_driver --bench-scan START END\n"
+               "       window_driver --row-box CHARS\n"
                "       window_driver --clock-check SECONDS [--pause-at S --pause-for P]\n");
   return 2;
 }
@@ -73,6 +83,8 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       script.clockSeconds = std::atoi(argv[++i]);
     } else if (arg == "--pause-at" && hasValue) {
       script.pauseAt = std::atoi(argv[++i]);
+    } else if (arg == "--row-box" && hasValue) {
+      script.rowBoxChars = std::atol(argv[++i]);
     } else if (arg == "--focus" && hasValue) {
       script.focus = argv[++i];
     } else if (arg == "--pause-for" && hasValue) {
@@ -81,7 +93,9 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!script.screenshot && !script.bench && script.clockSeconds <= 0) return std::nullopt;
+  if (!script.screenshot && !script.bench && script.clockSeconds <= 0 && script.rowBoxChars <= 0) {
+    return std::nullopt;
+  }
   return script;
 }
 
@@ -191,6 +205,56 @@ void ClockCheck(MainWindow& window, const Script& script) {
   }
 }
 
+/// Runs the event loop until it is idle and the window painted; returns the
+/// milliseconds it took.
+qint64 UntilPainted(MainWindow& window) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QCoreApplication::processEvents();
+  window.repaint();
+  QCoreApplication::processEvents();
+  return elapsed.elapsed();
+}
+
+/// CPU milliseconds of a second of the event loop with nothing to do.
+double IdleCpuMs() {
+  const double cpu0 = CpuMs();
+  QEventLoop idle;
+  QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+  idle.exec();
+  return CpuMs() - cpu0;
+}
+
+void RowBox(MainWindow& window, const Script& script) {
+  ui::Form1& form = window.form();
+  auto* box = static_cast<QPlainTextEdit*>(window.widgetOf(form.txSelect));
+  const auto size = static_cast<std::size_t>(script.rowBoxChars);
+  std::string row;
+  for (std::size_t i = 0; row.size() < size; ++i) row += std::to_string(i % 997) + "   ";
+  row.resize(size);
+  QElapsedTimer set;
+  set.start();
+  form.txSelect.setText(row);
+  const qint64 setMs = set.elapsed() + UntilPainted(window);
+  std::printf("program_row_chars %zu\nprogram_row_ms %lld\n", size, static_cast<long long>(setMs));
+  window.activateWindow();
+  box->setFocus(Qt::MouseFocusReason);
+  box->moveCursor(QTextCursor::End);
+  std::printf("idle_cpu_ms_per_s %.0f\n", IdleCpuMs());
+  form.txSelect.setText({});
+  UntilPainted(window);
+  QApplication::clipboard()->setText(QString(static_cast<qsizetype>(size), QChar('7')));
+  QElapsedTimer paste;
+  paste.start();
+  box->paste();
+  const qint64 pasteMs = paste.elapsed() + UntilPainted(window);
+  std::printf("paste_chars %zu\npaste_ms %lld\nheld_chars %zu\n", size, static_cast<long long>(pasteMs),
+              form.txSelect.text().size());
+  std::printf("idle_cpu_ms_per_s %.0f\n", IdleCpuMs());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 void Screenshot(MainWindow& window, const Script& script) {
   if (script.scan) {
     TypeRange(window, script.scan->first, script.scan->second);
@@ -224,6 +288,7 @@ int main(int argc, char** argv) {
     if (script->expanded) WidgetOf<QCheckBox>(window, window.form().ckMore)->click();
     if (script->bench) BenchScan(window, *script);
     else if (script->clockSeconds > 0) ClockCheck(window, *script);
+    else if (script->rowBoxChars > 0) RowBox(window, *script);
     else Screenshot(window, *script);
   });
   return QApplication::exec();

@@ -2,6 +2,9 @@
 
 #include "desktop/BorderOverlay.h"
 
+#include <algorithm>
+
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -48,9 +51,32 @@ AreaField::AreaField(QWidget* parent) : QPlainTextEdit(parent) {
   setTabChangesFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   new BorderOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
-  connect(this, &QPlainTextEdit::textChanged, this, [this] { Report(onEdited); });
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    chooseWrap(toPlainText());
+    Report(onEdited);
+  });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
   connect(this, &QPlainTextEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });
+}
+
+void AreaField::chooseWrap(const QString& text) {
+  int run = 0;
+  bool longRun = false;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestWord) {
+      longRun = true;
+      break;
+    }
+  }
+  const QTextOption::WrapMode mode =
+      longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+  if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
+void AreaField::setEditorText(const QString& text) {
+  chooseWrap(text);
+  setPlainText(text);
 }
 
 std::pair<int, int> AreaField::editorSelection() const {
@@ -63,6 +89,33 @@ void AreaField::setEditorSelection(int start, int length) {
   cursor.setPosition(start);
   cursor.setPosition(start + length, QTextCursor::KeepAnchor);
   setTextCursor(cursor);
+}
+
+void AreaField::insertFromMimeData(const QMimeData* source) {
+  if (source == nullptr || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QString inserted = source->text();
+  const QString text = toPlainText();
+  const QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  if (pasteLimit_ > 0) {
+    const int room = std::max(0, pasteLimit_ - (static_cast<int>(text.size()) - (end - start)));
+    if (inserted.size() > room) {
+      inserted.truncate(room);
+      // Never half a surrogate pair.
+      if (!inserted.isEmpty() && inserted.back().isHighSurrogate()) inserted.chop(1);
+    }
+  }
+  if (inserted.isEmpty()) return;
+  const QString next = text.left(start) + inserted + text.mid(end);
+  chooseWrap(next);
+  setPlainText(next);
+  QTextCursor caret(document());
+  caret.setPosition(start + static_cast<int>(inserted.size()));
+  setTextCursor(caret);
 }
 
 void AreaField::mouseReleaseEvent(QMouseEvent* event) {

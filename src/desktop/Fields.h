@@ -56,13 +56,33 @@ class AreaField : public QPlainTextEdit, public EditorField {
  public:
   explicit AreaField(QWidget* parent);
 
+  /// The most UTF-16 units that a paste or a drop may leave in the field
+  /// (0: no limit); a longer one is cut to fit. Texts the program sets are
+  /// not cut.
+  void setPasteLimit(int units) { pasteLimit_ = units; }
+
   [[nodiscard]] QString editorText() const override { return toPlainText(); }
-  void setEditorText(const QString& text) override { setPlainText(text); }
+  void setEditorText(const QString& text) override;
   [[nodiscard]] std::pair<int, int> editorSelection() const override;
   void setEditorSelection(int start, int length) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  /// A paste or a drop replaces the whole text at once: inserting at the
+  /// caret lays a long paragraph out piece by piece (a megabyte took over a
+  /// minute), setting the text lays it out once.
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  /// Runs of more characters than this without a blank wrap anywhere.
+  static constexpr int kLongestWord = 200;
+  /// Lines wrap at blanks, but a text with a longer run than kLongestWord
+  /// wraps anywhere: looking for a blank to break at scans the rest of the
+  /// run for every line, which made a long paste take time quadratic in its
+  /// length.
+  void chooseWrap(const QString& text);
+
+  int pasteLimit_ = 0;
 };
 
 /// A push button whose keyboard focus shows also when it is the default

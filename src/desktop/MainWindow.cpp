@@ -14,6 +14,7 @@
 #include "desktop/Fields.h"
 #include "desktop/ListView.h"
 #include "desktop/QtPlatform.h"
+#include "scan/ScanRun.h"
 #include "ui/Form1.h"
 
 namespace desktop {
@@ -32,6 +33,11 @@ constexpr double kBoldPoints = 8.25;
 /// "100000000000", whole in its range field: a wider text would be scrolled
 /// to the caret and cut at its first digit.
 constexpr int kStretch = 84;
+/// The row box holds any row the scan writes (its residues stop at
+/// scan::kMaxResidueText characters; the number and the marks add a few
+/// dozen); a user's paste is cut to this, so that no paste can freeze the
+/// window in text layout.
+constexpr int kRowBoxPasteLimit = static_cast<int>(scan::kMaxResidueText) + 4096;
 
 // System colours by role, mapped onto the application palette:
 //   ButtonFace -> QPalette::Button      ButtonText -> QPalette::ButtonText
@@ -202,7 +208,9 @@ void MainWindow::dressWidgets() {
   widgetOf(form_.stTime)->setAutoFillBackground(true);
   // The row box scrolls; the status box is a bare area of the window,
   // without a border, and neither scrolls by a bar.
-  static_cast<AreaField*>(widgetOf(form_.txSelect))->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* rowBox = static_cast<AreaField*>(widgetOf(form_.txSelect));
+  rowBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  rowBox->setPasteLimit(kRowBoxPasteLimit);
   auto* status = static_cast<AreaField*>(widgetOf(form_.txErr));
   status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   status->setFrameShape(QFrame::NoFrame);
