@@ -124,6 +124,7 @@ int KeyCode(const QKeyEvent& event) {
 MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
     : QWidget(nullptr), form_(form), platform_(platform) {
   scale_.dpi = dpi > 0 ? dpi : screen()->logicalDotsPerInchX();
+  scale_.step = TwipScale::StepFor(screen()->devicePixelRatio());
   createWidgets();
   arrangeStacking();
   applyTabOrder();
