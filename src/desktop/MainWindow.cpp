@@ -207,8 +207,8 @@ void MainWindow::dressWidgets() {
   // The status text is opaque: it lies above the two counts and covers
   // them. Other labels let their container's background show.
   widgetOf(form_.stTime)->setAutoFillBackground(true);
-  // The row box scrolls; the status box is a bare area of the window,
-  // without a border, and neither scrolls by a bar.
+  // The row box always shows its vertical scroll bar; the status box is a
+  // bare area of the window, with neither border nor scroll bar.
   auto* rowBox = static_cast<AreaField*>(widgetOf(form_.txSelect));
   rowBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   rowBox->setPasteLimit(kRowBoxPasteLimit);
@@ -269,8 +269,10 @@ void MainWindow::bindControls() {
   const ControlView::WidgetLookup lookup = [this](const platform::Control& control) {
     return widgetOf(control);
   };
-  for (auto& [control, view] : views_) {
-    ControlView* bound = view.get();
+  for (platform::Control* control : form_.controls()) {
+    const auto found = views_.find(control);
+    if (found == views_.end()) continue;
+    ControlView* bound = found->second.get();
     control->observer = [this, bound](Change change) { onChange(*bound, change); };
     bound->bind(lookup);
   }
