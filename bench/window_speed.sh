@@ -27,7 +27,7 @@ for f in "$prog" "$driver"; do
 done
 # One core: the headless scan's worker count, once it has one.
 jobs=()
-"$prog" scan --help 2>&1 | grep -q -- '--jobs' && jobs=(--jobs=1)
+if "$prog" scan --help 2>&1 | grep -- '--jobs' >/dev/null; then jobs=(--jobs=1); fi
 
 window() {
   if [[ ${CORVANIC_XVFB:-0} == 1 ]]; then
@@ -41,16 +41,19 @@ trap 'rm -rf "$tmp"' EXIT
 # CPU milliseconds (user + system) of a headless scan; its summary line
 # (stderr) stays in $tmp/summary.
 headless_cpu_ms() {
-  /usr/bin/time -f "%U %S" -o "$tmp/time" "$prog" scan "${jobs[@]}" "$@" >/dev/null 2>"$tmp/summary"
+  /usr/bin/time -f "%U %S %e" -o "$tmp/time" "$prog" scan "${jobs[@]}" "$@" >/dev/null 2>"$tmp/summary"
   awk '{printf "%.0f", ($1 + $2) * 1000}' "$tmp/time"
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 
 startup_cpu=$(for _ in 1 2 3; do headless_cpu_ms 1 1; echo; done | median)
+startup_wall=$(for _ in 1 2 3; do headless_cpu_ms 1 1 >/dev/null; awk '{printf "%.0f\n", $3 * 1000}' "$tmp/time"; done | median)
 headless_run() {
   local cpu
   cpu=$(headless_cpu_ms 1 "$end")
+  # The summary's own run time; without one, the process's less its start.
   h_ms=$(tail -1 "$tmp/summary" | sed -nE 's/.*; ([0-9.]+) s, .*/\1/p' | awk '{printf "%.0f", $1 * 1000}')
+  [[ -n $h_ms ]] || h_ms=$(awk -v s="$startup_wall" '{printf "%.0f", $3 * 1000 - s}' "$tmp/time")
   h_cpu=$(( cpu - startup_cpu ))
 }
 window_run() {
