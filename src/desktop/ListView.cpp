@@ -137,13 +137,17 @@ void ListView::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, band.top(), textWidth, height),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(list_.rowOrEmpty(row)));
-    if (row == list_.listIndex() && hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      focus.rect = band;
-      focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+  }
+  // The focus sits on the current row; on the first row while there is none
+  // (also in an empty list), as a list box shows it.
+  const int focusRow = std::max(0, list_.listIndex());
+  if (hasFocus() && focusRow >= top && focusRow <= top + area.height() / height) {
+    const bool selected = focusRow < list_.listCount() && list_.selected(focusRow);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(0, (focusRow - top) * height, area.width(), height);
+    focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
 }
 

@@ -76,17 +76,26 @@ TEST_F(WindowTest, TypedTextReachesTheControlAndTheProgramsTextTheField) {
   EXPECT_EQ(widget<QLineEdit>("txStart")->selectedText(), "23");
 }
 
-// The Test button is the default button, whose look the style shares with
-// a focused button: reached by Tab, it still shows that it has the focus.
-TEST_F(WindowTest, TabOntoTheDefaultButtonShowsTheFocus) {
-  auto* test = widget<QPushButton>("Command1");
-  widget("txErr")->setFocus(Qt::TabFocusReason);
-  settle();
-  const QImage unfocused = test->grab().toImage();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QTRY_COMPARE(QApplication::focusWidget(), test);
-  settle();
-  EXPECT_NE(test->grab().toImage(), unfocused);
+// Reached by Tab, a control shows that it has the focus: the Test button,
+// the default button, whose look the style shares with a focused button,
+// and a list without a current row, empty or not.
+TEST_F(WindowTest, TabShowsTheFocusOnTheDefaultButtonAndOnAListWithoutCurrentRow) {
+  form.lsPrimes.addItem("2");
+  struct Case {
+    const char* before;  ///< the control before it in the tab order
+    const char* name;
+  };
+  for (const Case& c : {Case{"txErr", "Command1"}, Case{"txEnd", "lsPrimes"}, Case{"lsPrimes", "lsComp"}}) {
+    SCOPED_TRACE(c.name);
+    QWidget* target = widget(c.name);
+    widget(c.before)->setFocus(Qt::TabFocusReason);
+    settle();
+    const QImage unfocused = target->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    settle();
+    EXPECT_NE(target->grab().toImage(), unfocused);
+  }
 }
 
 // A paste into the row box replaces its selection and leaves the caret
