@@ -129,6 +129,7 @@ void ListView::paintEvent(QPaintEvent*) {
   const int last = std::min(list_.listCount(), top + area.height() / height + 1);
   const int x = 2 - horizontalScrollBar()->value();
   const int textWidth = std::max(list_.horizontalExtent(), area.width()) + 2;
+  const std::size_t shown = visibleChars(area.width() - x);
   for (int row = top; row < last; ++row) {
     const QRect band(0, (row - top) * height, area.width(), height);
     const bool selected = list_.selected(row);
@@ -136,7 +137,7 @@ void ListView::paintEvent(QPaintEvent*) {
     painter.setPen(colors.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(QRect(x, band.top(), textWidth, height),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QString::fromStdString(list_.rowOrEmpty(row)));
+                     VisiblePart(list_.rowOrEmpty(row), shown));
   }
   // The focus sits on the current row; on the first row while there is none
   // (also in an empty list), as a list box shows it.
@@ -149,6 +150,29 @@ void ListView::paintEvent(QPaintEvent*) {
     focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
+}
+
+std::size_t ListView::visibleChars(int pixels) const {
+  // The narrowest printable ASCII character sets how many can fit; a few
+  // more keep the cut, and the kerning at it, out of view.
+  if (narrowest_ <= 0) {
+    const QFontMetricsF metrics(font());
+    narrowest_ = metrics.horizontalAdvance(QChar('~'));
+    for (char16_t c = 32; c < 127; ++c) narrowest_ = std::min(narrowest_, metrics.horizontalAdvance(QChar(c)));
+    narrowest_ = std::max(narrowest_, 0.5);
+  }
+  return static_cast<std::size_t>(std::max(0, pixels) / narrowest_) + 8;
+}
+
+QString ListView::VisiblePart(const std::string& row, std::size_t chars) {
+  // A scan's rows run to thousands of characters of which a few dozen show:
+  // only those are laid out and drawn. The cut is made only in printable
+  // ASCII, where no character is narrower than the narrowest one counted.
+  if (row.size() <= chars) return QString::fromStdString(row);
+  const bool plain = std::all_of(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(chars),
+                                 [](char c) { return c >= 32 && c < 127; });
+  if (!plain) return QString::fromStdString(row);
+  return QString::fromLatin1(row.data(), static_cast<qsizetype>(chars));
 }
 
 void ListView::selectOnly(int first, int last) {
@@ -331,6 +355,11 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   if (code == 3) QApplication::clipboard()->setMimeData(selectedRowsMime().release());
   list_.userKeyPress(code);
   event->accept();
+}
+
+void ListView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) narrowest_ = 0;
 }
 
 void ListView::focusInEvent(QFocusEvent* event) {

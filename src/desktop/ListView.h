@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "desktop/DeferredShows.h"
 #include "platform/Controls.h"
@@ -57,6 +58,7 @@ class ListView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -73,6 +75,10 @@ class ListView : public QAbstractScrollArea {
   /// effect of Shift and Ctrl on the selection.
   void moveCurrent(int row, Qt::KeyboardModifiers modifiers);
   void startDrag();
+  /// How many characters of a row can show within `pixels`, with a margin.
+  [[nodiscard]] std::size_t visibleChars(int pixels) const;
+  /// The part of a row that can show when at most `chars` characters do.
+  [[nodiscard]] static QString VisiblePart(const std::string& row, std::size_t chars);
 
   platform::ListBox& list_;
   DeferredShows& deferred_;
@@ -86,6 +92,7 @@ class ListView : public QAbstractScrollArea {
   int pressRow_ = -1;
   bool selecting_ = false;   ///< the view itself is changing row selections
   bool revealLast_ = false;  ///< the program selected the last row: scroll it into view
+  mutable double narrowest_ = 0;  ///< narrowest printable ASCII advance in the font; 0: not yet measured
 };
 
 }  // namespace desktop
