@@ -130,14 +130,23 @@ void ListView::paintEvent(QPaintEvent*) {
   const int x = 2 - horizontalScrollBar()->value();
   const int textWidth = std::max(list_.horizontalExtent(), area.width()) + 2;
   const std::size_t shown = visibleChars(area.width() - x);
+  const int ascent = fontMetrics().ascent();
   for (int row = top; row < last; ++row) {
     const QRect band(0, (row - top) * height, area.width(), height);
     const bool selected = list_.selected(row);
     if (selected) painter.fillRect(band, colors.brush(group, QPalette::Highlight));
     painter.setPen(colors.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(QRect(x, band.top(), textWidth, height),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     VisiblePart(list_.rowOrEmpty(row), shown));
+    const QString text = VisiblePart(list_.rowOrEmpty(row), shown);
+    if (text.contains(QChar('\n')) || text.contains(QChar('\r')) || text.contains(QChar('\t'))) {
+      // Line breaks show as blanks on the row's one line.
+      painter.drawText(QRect(x, band.top(), textWidth, height),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    } else {
+      // A row is one line of the font's height: its baseline lies the
+      // font's ascent below the top, without the line layout of a text
+      // drawn into a rectangle.
+      painter.drawText(QPoint(x, band.top() + ascent), text);
+    }
   }
   // The focus sits on the current row; on the first row while there is none
   // (also in an empty list), as a list box shows it.
