@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -60,6 +61,11 @@ bool SpaceApart(const QFont& font) {
   return true;
 }
 
+/// Printable ASCII only, where the digit and space checks above hold.
+bool PrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
+}
+
 }  // namespace
 
 void QtPlatform::attach(QWidget* window) {
@@ -70,6 +76,7 @@ void QtPlatform::attach(QWidget* window) {
   spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
   widths_.clear();
   shortWords_.fill({});
+  shortRows_.fill({});
   digitRuns_.fill(0);
   scrollBarWidth_ = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
 }
@@ -126,7 +133,8 @@ double QtPlatform::shapedWidth(std::string_view text) {
                         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digitRun && digitRuns_[text.size()] > 0) return digitRuns_[text.size()];
   key_.assign(text);
-  if (digitsAlike_) {
+  // Digits are known to be alike only next to printable ASCII.
+  if (digitsAlike_ && PrintableAscii(text)) {
     for (char& c : key_) {
       if (c >= '1' && c <= '9') c = '0';
     }
@@ -190,6 +198,26 @@ double QtPlatform::wordWidth(std::string_view word, bool digitsOnly) {
 }
 
 int QtPlatform::textWidth(const std::string& text) {
+  // Short rows (a composite's "999992   :   2;") come in few shapes once
+  // their digits are set aside: the whole text is its own key.
+  if (!digitsAlike_ || text.size() > kShortRowBytes || !PrintableAscii(text)) return measureText(text);
+  std::array<char, kShortRowBytes> key{};
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= '1' && text[i] <= '9' ? '0' : text[i];
+    key[i] = c;
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  ShortRow& slot = shortRows_[hash >> (64 - kShortRowBits)];
+  if (slot.size != text.size() + 1 || std::memcmp(slot.key.data(), key.data(), text.size()) != 0) {
+    slot.key = key;
+    slot.size = text.size() + 1;
+    slot.width = measureText(text);
+  }
+  return slot.width;
+}
+
+int QtPlatform::measureText(const std::string& text) {
   // QFontMetrics shapes a line whole, sums its glyphs' advances in
   // 1/64-pixel steps and rounds half up. Shaping costs microseconds, the scan
   // files a row in less, and each row is new; but when the space stands

@@ -62,6 +62,8 @@ class QtPlatform : public platform::Platform {
   /// Longest run of digits whose width is kept by its length.
   static constexpr std::size_t kMaxDigitRun = 64;
 
+  /// The width of a text, measured word by word where it can be.
+  int measureText(const std::string& text);
   /// The fractional width of a word (no spaces, printable ASCII).
   double wordWidth(std::string_view word, bool digitsOnly);
   /// The fractional width of a text shaped alone (1/64-pixel steps), from
@@ -88,7 +90,17 @@ class QtPlatform : public platform::Platform {
   };
   static constexpr int kShortWordBits = 10;
   std::array<ShortWord, std::size_t{1} << kShortWordBits> shortWords_{};
-  std::array<double, kMaxDigitRun + 1> digitRuns_{};  ///< width of n digits; 0: not measured yet
+  std::array<double, kMaxDigitRun + 1> digitRuns_{};
+  /// Whole texts of up to kShortRowBytes, by their bytes with digits as
+  /// '0': a table indexed by a hash of the key.
+  static constexpr std::size_t kShortRowBytes = 48;
+  static constexpr int kShortRowBits = 8;
+  struct ShortRow {
+    std::array<char, kShortRowBytes> key{};
+    std::size_t size = 0;  ///< key length + 1; 0: empty
+    int width = 0;
+  };
+  std::array<ShortRow, std::size_t{1} << kShortRowBits> shortRows_{};  ///< width of n digits; 0: not measured yet
   std::string key_;  ///< reused buffer for a cache key
   int scrollBarWidth_ = 0;  ///< pixels
   std::uint32_t yieldsSinceClock_ = 0;
