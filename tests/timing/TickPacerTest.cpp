@@ -39,10 +39,10 @@ class PacedClock {
     const std::int64_t until = now_ + ms;
     while (wake_ <= until) {
       setNow(wake_);
-      const auto ticksBefore = form_.state.clockSec + 60 * form_.state.clockMin;
       const float lastBefore = form_.state.lastTick;
       arm(pacer_.wake(form_));
-      if (form_.state.lastTick != lastBefore || ticksBefore != Shown()) ticks_.push_back({now_, Shown()});
+      // A tick moves lastTick to the elapsed time it read.
+      if (form_.state.lastTick != lastBefore) ticks_.push_back({now_, Shown()});
     }
     setNow(until);
   }
