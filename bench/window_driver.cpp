@@ -1,7 +1,9 @@
 // Drives the real window for the scripts that picture and time it
 // (scripts/screenshot, bench/window_speed.sh, bench/window_clock.sh). It
 // builds the same window as the program and works it as a user would: types
-// the range, presses the buttons.
+// the range, presses the buttons. Before any of the runs below,
+//   --click NAME (any number of times) clicks that check box first, as the
+//   user would (ckFermat switches the Fermat test off, and so on).
 //
 //   window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]
 //       shows the window (expanded), optionally scans START..END to its end,
@@ -38,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/DesktopApp.h"
 
@@ -55,14 +58,16 @@ struct Script {
   int pauseFor = 0;      ///< seconds the pause lasts
   std::string focus;     ///< control to focus before the picture
   long rowBoxChars = 0;  ///< size of the row box's texts; 0: no row box check
+  std::vector<std::string> clicks;  ///< check boxes to click before the run
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
-               "       window_driver --bench-scan START END\n"
-               "       window_driver --row-box CHARS\n"
-               "       window_driver --clock-check SECONDS [--pause-at S --pause-for P]\n");
+               "usage: window_driver [--click NAME]... RUN, RUN one of\n"
+               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
+               "       --bench-scan START END\n"
+               "       --row-box CHARS\n"
+               "       --clock-check SECONDS [--pause-at S --pause-for P]\n");
   return 2;
 }
 
@@ -83,6 +88,8 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       script.clockSeconds = std::atoi(argv[++i]);
     } else if (arg == "--pause-at" && hasValue) {
       script.pauseAt = std::atoi(argv[++i]);
+    } else if (arg == "--click" && hasValue) {
+      script.clicks.emplace_back(argv[++i]);
     } else if (arg == "--row-box" && hasValue) {
       script.rowBoxChars = std::atol(argv[++i]);
     } else if (arg == "--focus" && hasValue) {
@@ -286,6 +293,13 @@ int main(int argc, char** argv) {
   window.showCentred();
   QTimer::singleShot(200, &window, [&window, &script] {
     if (script->expanded) WidgetOf<QCheckBox>(window, window.form().ckMore)->click();
+    for (const std::string& name : script->clicks) {
+      if (auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name))) {
+        box->click();
+      } else {
+        std::fprintf(stderr, "window_driver: --click: no check box named %s\n", name.c_str());
+      }
+    }
     if (script->bench) BenchScan(window, *script);
     else if (script->clockSeconds > 0) ClockCheck(window, *script);
     else if (script->rowBoxChars > 0) RowBox(window, *script);

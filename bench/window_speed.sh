@@ -13,6 +13,9 @@
 # 3. Scan 1..MEMORY_END (default 10,000,000; 0 skips it) in the window, which
 #    fills the lists to their caps, and report the resident memory (limit
 #    300 MB).
+# 4. Scan 10^26..10^26+3000 in the window with the Fermat test off, a run
+#    full of factor reports of 27-digit numbers, and report the worst delay
+#    of the probe there too (limit 50 ms; skipped with MEMORY_END 0).
 # CORVANIC_BUILD_DIR chooses the build (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,6 +93,11 @@ if (( memory_end > 0 )); then
   rss_kb=$(awk '/^vmrss_kb/ {print $2}' <<<"$out")
   echo "resident memory after scanning 1..$memory_end in the window: $(( rss_kb / 1024 )) MB (limit 300)"
   (( rss_kb <= 300 * 1024 )) || { echo "window_speed: more than 300 MB resident" >&2; status=1; }
+  out=$(window --click ckFermat --bench-scan 100000000000000000000000000 100000000000000000000003000)
+  report_probe_ms=$(awk '/^worst_probe_delay_ms/ {print $2}' <<<"$out")
+  echo "worst delay of the probe during 3001 numbers full of factor reports: ${report_probe_ms} ms (limit 50)"
+  (( report_probe_ms <= 50 )) ||
+    { echo "window_speed: input waits more than 50 ms among factor reports" >&2; status=1; }
 fi
 awk -v w="$wall_median" -v c="$cpu_median" 'BEGIN {exit !(w <= 1.3 && c <= 1.3)}' ||
   { echo "window_speed: the window takes more than 1.3x the headless scan" >&2; status=1; }
