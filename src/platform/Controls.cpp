@@ -136,6 +136,7 @@ TextBox::TextBox(std::string name, Control* container, Rect twips, std::string t
 void TextBox::setText(std::string text) {
   if (text_ == text) return;
   text_ = std::move(text);
+  ++changeCount_;
   // The caret goes to the end of the new text, as after typing or pasting.
   selStart_ = static_cast<int>(CharCount(text_));
   selLength_ = 0;
@@ -231,16 +232,47 @@ const std::string& ListBox::rowOrEmpty(int index) const {
   return rows_[static_cast<std::size_t>(index)].text;
 }
 
-void ListBox::addItem(std::string text) {
-  rows_.push_back(Row{std::move(text), false});
+ListBox::~ListBox() { setRowTextBudgeted(false); }
+
+void ListBox::setRowTextBudgeted(bool on) {
+  RowTextBudget* budget = on && form() != nullptr ? &form()->rowTextBudget() : nullptr;
+  if (budget == budget_) return;
+  if (budget_ != nullptr) budget_->leave(*this);
+  budget_ = budget;
+  if (budget_ != nullptr) budget_->join(*this);
+}
+
+void ListBox::countText(std::size_t added, std::size_t removed) {
+  textBytes_ = textBytes_ + added - removed;
+  if (budget_ != nullptr) budget_->used_ = budget_->used_ + added - removed;
+}
+
+void ListBox::append(std::string text) {
+  const std::size_t size = text.size();
+  rows_.push_back(Row{std::move(text), budget_ != nullptr ? budget_->nextSerial() : 0, false});
   ++appendedTotal_;
+  countText(size, 0);
   notify(Change::RowAppended);
+  if (budget_ != nullptr) budget_->enforce();
+}
+
+void ListBox::addItem(std::string text) { append(std::move(text)); }
+
+void ListBox::addItemFrom(std::string_view text) {
+  std::string row = std::move(spare_);
+  spare_ = std::string();
+  row.assign(text);
+  append(std::move(row));
 }
 
 void ListBox::removeItem(int index) {
   checkRow(index);
   const auto at = static_cast<std::size_t>(index);
   if (rows_[at].selected) --selectedCount_;
+  countText(0, rows_[at].text.size());
+  // The dropped row's buffer serves the next addItemFrom; the larger of
+  // the two is kept.
+  if (rows_[at].text.capacity() > spare_.capacity()) spare_ = std::move(rows_[at].text);
   if (index == 0) {
     rows_.pop_front();
     ++removedFrontTotal_;
@@ -259,6 +291,7 @@ void ListBox::removeItem(int index) {
 }
 
 void ListBox::clear() {
+  countText(0, textBytes_);
   rows_.clear();
   selectedCount_ = 0;
   listIndex_ = -1;
@@ -270,8 +303,10 @@ void ListBox::setRowText(int index, std::string text) {
   checkRow(index);
   std::string& row = rows_[static_cast<std::size_t>(index)].text;
   if (row == text) return;
+  countText(text.size(), row.size());
   row = std::move(text);
   notify(Change::RowText);
+  if (budget_ != nullptr) budget_->enforce();
 }
 
 bool ListBox::selected(int index) const {
@@ -320,6 +355,48 @@ void ListBox::setHorizontalExtent(int pixels) {
   if (pixels == horizontalExtent_) return;
   horizontalExtent_ = pixels;
   notify(Change::HorizontalExtent);
+}
+
+// ---------------------------------------------------------------------------
+// RowTextBudget
+
+void RowTextBudget::setLimit(std::size_t bytes) {
+  limit_ = bytes;
+  enforce();
+}
+
+void RowTextBudget::join(ListBox& list) {
+  members_.push_back(&list);
+  used_ += list.textBytes_;
+  // Rows filed before the list joined count as the oldest.
+  for (auto& row : list.rows_) row.serial = 0;
+  enforce();
+}
+
+void RowTextBudget::leave(ListBox& list) {
+  std::erase(members_, &list);
+  used_ -= list.textBytes_;
+}
+
+void RowTextBudget::enforce() {
+  if (enforcing_) return;  // an observer that files a row while one is dropped
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(enforcing_);
+  while (used_ > limit_) {
+    // The oldest row that is not the newest of its list.
+    ListBox* oldest = nullptr;
+    for (ListBox* list : members_) {
+      if (list->rows_.size() < 2) continue;
+      if (oldest == nullptr || list->rows_.front().serial < oldest->rows_.front().serial) {
+        oldest = list;
+      }
+    }
+    if (oldest == nullptr) break;
+    oldest->removeItem(0);
+  }
 }
 
 // ---------------------------------------------------------------------------

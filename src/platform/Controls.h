@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -65,6 +66,40 @@ struct Rect {
 };
 
 class Form;
+class ListBox;
+
+/// The row text that the budgeted lists of one window keep together. Once
+/// their rows hold more than the limit (in bytes of text), the oldest rows
+/// go, oldest by filing order across all of the lists, as the row cap drops
+/// them: through ListBox::removeItem(0), with its top-row and selection
+/// rules. The newest row of each list always stays, so a limit of 0 keeps
+/// exactly one row per list.
+class RowTextBudget {
+ public:
+  /// 64 MB: at most about 640 rows of the longest kind (100,000 characters
+  /// of residues), and every row of the default scans up to 10^18.
+  static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
+
+  [[nodiscard]] std::size_t limit() const { return limit_; }
+  /// Sets the limit and drops rows at once if they exceed it.
+  void setLimit(std::size_t bytes);
+  /// Bytes of row text the budgeted lists hold now.
+  [[nodiscard]] std::size_t used() const { return used_; }
+
+ private:
+  friend class ListBox;
+  void join(ListBox& list);
+  void leave(ListBox& list);
+  std::uint64_t nextSerial() { return ++serial_; }
+  /// Drops the oldest rows while the lists hold more than the limit.
+  void enforce();
+
+  std::size_t limit_ = kDefaultLimit;
+  std::size_t used_ = 0;
+  std::uint64_t serial_ = 0;       ///< filing order of the budgeted rows
+  std::vector<ListBox*> members_;  ///< the budgeted lists, in joining order
+  bool enforcing_ = false;         ///< a drop is under way (no nested drops)
+};
 
 class Control {
  public:
@@ -145,6 +180,8 @@ class Form : public Control {
   /// Every control of the window in creation order (the window excluded).
   [[nodiscard]] const std::vector<Control*>& controls() const { return controls_; }
   [[nodiscard]] Control* activeControl() const { return activeControl_; }
+  /// The row-text budget of the window's budgeted lists.
+  [[nodiscard]] RowTextBudget& rowTextBudget() { return rowTextBudget_; }
 
   /// Key-down event, seen before the focused control's own handling
   /// (key preview). The handler may set the key code to 0 to swallow it.
@@ -162,6 +199,7 @@ class Form : public Control {
   std::string caption_;
   std::vector<Control*> controls_;
   Control* activeControl_ = nullptr;
+  RowTextBudget rowTextBudget_;
 };
 
 enum class FrameStyle { Borderless, Line, GroupBox };
@@ -205,6 +243,9 @@ class TextBox : public Control {
   /// selection has been reset to an empty one at the end); an identical text
   /// raises nothing.
   void setText(std::string text);
+  /// How often the text has changed since the box was made: a reader that
+  /// keeps a value made from the text remakes it only when this moved.
+  [[nodiscard]] std::uint64_t changeCount() const { return changeCount_; }
   /// Selection in characters (code points).
   [[nodiscard]] int selStart() const { return selStart_; }
   [[nodiscard]] int selLength() const { return selLength_; }
@@ -225,6 +266,7 @@ class TextBox : public Control {
 
  private:
   std::string text_;
+  std::uint64_t changeCount_ = 0;
   int selStart_ = 0;
   int selLength_ = 0;
   bool multiLine_ = false;
@@ -297,6 +339,7 @@ class ComboBox : public Control {
 class ListBox : public Control {
  public:
   ListBox(std::string name, Control* container, Rect twips, std::string tooltip = {});
+  ~ListBox() override;
 
   [[nodiscard]] int listCount() const { return static_cast<int>(rows_.size()); }
   /// The text of a row; a row the list does not have raises OutOfRange.
@@ -305,6 +348,10 @@ class ListBox : public Control {
   [[nodiscard]] const std::string& rowOrEmpty(int index) const;
   /// Appends a row (O(1)).
   void addItem(std::string text);
+  /// Appends a copy of the text as a row, in the buffer of a row the list
+  /// dropped before when it has one: a list that keeps dropping its oldest
+  /// rows then appends without allocating.
+  void addItemFrom(std::string_view text);
   /// Removes a row: O(1) for the first and the last row. A row the list does
   /// not have raises OutOfRange.
   void removeItem(int index);
@@ -347,6 +394,13 @@ class ListBox : public Control {
   /// Selected rows can be dragged out as text.
   [[nodiscard]] bool dragSource() const { return dragSource_; }
   void setDragSource(bool on) { dragSource_ = on; }
+  /// The rows count against the window's RowTextBudget, which drops the
+  /// oldest of them beyond its limit (result lists; not a table whose rows
+  /// are rewritten in place).
+  [[nodiscard]] bool rowTextBudgeted() const { return budget_ != nullptr; }
+  void setRowTextBudgeted(bool on);
+  /// Bytes of text in the list's rows.
+  [[nodiscard]] std::size_t textBytes() const { return textBytes_; }
 
   /// Rows ever appended, and rows ever removed from the front (row 0; clear
   /// and removals further down do not count), since the control was made.
@@ -358,13 +412,21 @@ class ListBox : public Control {
   std::function<void(int keyAscii)> onKeyPress;
 
  private:
+  friend class RowTextBudget;
   struct Row {
     std::string text;
+    std::uint64_t serial = 0;  ///< filing order in the budget (0 when not budgeted)
     bool selected = false;
   };
   void checkRow(int index) const;
+  void append(std::string text);
+  /// Keeps track of the row text held, in the list and in its budget.
+  void countText(std::size_t added, std::size_t removed);
 
   std::deque<Row> rows_;
+  RowTextBudget* budget_ = nullptr;
+  std::size_t textBytes_ = 0;
+  std::string spare_;  ///< the buffer of the last row dropped, for addItemFrom
   int listIndex_ = -1;
   int topIndex_ = 0;
   int horizontalExtent_ = 0;

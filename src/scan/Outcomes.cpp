@@ -19,24 +19,23 @@ namespace scan {
 
 namespace {
 
-const std::string& NumberText(ui::Form1& form, ScanRun& run) {
-  if (!run.numberTextValid) {
-    run.numberText = form.state.curN.toText();
-    run.numberTextValid = true;
-  }
-  return run.numberText;
-}
-
-/// "<number>   :   <residues>"
-std::string ResultRow(ui::Form1& form, ScanRun& run) {
-  const std::string& number = NumberText(form, run);
-  std::string row;
-  row.reserve(number.size() + 7 + run.residues.stored().size() +
-              (run.residues.omitted() != 0 ? 40 : 0));
-  row.append(number);
+/// Files "<number>   :   <residues>" in a list. The row is built in the
+/// run's buffer and copied into the list (which reuses the buffer of a row
+/// it dropped), so filing allocates nothing once the lists are full.
+void FileResultRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
+  std::string& row = run.row;
+  row.clear();
+  form.state.curN.appendText(row);
   row.append("   :   ");
   run.residues.appendTo(row);
-  return row;
+  list.addItemFrom(row);
+}
+
+/// Files the number alone (lsMissed).
+void FileNumberRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
+  run.row.clear();
+  form.state.curN.appendText(run.row);
+  list.addItemFrom(run.row);
 }
 
 /// Drops the oldest row of a list that holds more than the cap.
@@ -87,7 +86,7 @@ bool IsMultiple(double tally, std::uint64_t step) {
 void PrimeEntry(ui::Form1& form, ScanRun& run) {
   platform::ListBox& list = form.lsPrimes;
   MakeRoom(list);
-  list.addItem(ResultRow(form, run));
+  FileResultRow(form, run, list);
   run.primeTally += 1;
   if (IsMultiple(run.primeTally, 5) && list.listCount() > 0) ScrollToEnd(list);
 }
@@ -97,7 +96,7 @@ void PrimeEntry(ui::Form1& form, ScanRun& run) {
 void CompositeEntry(ui::Form1& form, ScanRun& run) {
   platform::ListBox& list = form.lsComp;
   MakeRoom(list);
-  list.addItem(ResultRow(form, run));
+  FileResultRow(form, run, list);
   run.compositeTally += 1;
   if (IsMultiple(run.compositeTally, 20)) ScrollToEnd(list);
 }
@@ -121,7 +120,7 @@ void RejectionPath(ui::Form1& form, ScanRun& run) {
     return;
   }
   platform::ListBox& missed = form.lsMissed;
-  missed.addItem(NumberText(form, run));
+  FileNumberRow(form, run, missed);
   run.ignoredCount += 1;
   ShowCertifiedRow(form, missed, run.ignoredCount, form.lbMissedCnt, form.stMissed, "Ignored:");
   // This list is trimmed after its row is added, unlike the others.
@@ -141,7 +140,7 @@ void AcceptancePath(ui::Form1& form, ScanRun& run) {
     if (!Certify(form, conclusive)) {
       platform::ListBox& resistant = form.lsResistant;
       MakeRoom(resistant);
-      resistant.addItem(ResultRow(form, run));
+      FileResultRow(form, run, resistant);
       run.resistantCount += 1;
       ShowCertifiedRow(form, resistant, run.resistantCount, form.lbResistCnt, form.stResistant,
                        "Resistant:");
