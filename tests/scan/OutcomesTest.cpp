@@ -257,5 +257,22 @@ TEST_F(OutcomesTest, LongResidueTextIsCappedWithANote) {
   EXPECT_GE(platform.yields, stored + omitted + 1);
 }
 
+// The five result lists share the window's row-text budget (the throughput
+// table does not): a run beyond it keeps the newest rows of all of them.
+TEST_F(OutcomesTest, ResultListsKeepTheirNewestRowsWithinTheBudget) {
+  for (const platform::ListBox* list :
+       {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant, &form.lsPseudo}) {
+    EXPECT_TRUE(list->rowTextBudgeted()) << list->name();
+  }
+  EXPECT_FALSE(form.cbtimes.rowTextBudgeted());
+  SamplingOff();
+  form.rowTextBudget().setLimit(40);
+  Scan("2", "40");
+  EXPECT_LE(form.rowTextBudget().used(), 40u);
+  EXPECT_EQ(Rows(form.lsPrimes), (std::vector<std::string>{"37   :   1;"}));
+  // 11 + 10 + 10 bytes; one more composite row would pass 40.
+  EXPECT_EQ(Rows(form.lsComp), (std::vector<std::string>{"39   :   3", "40   :   4"}));
+}
+
 }  // namespace
 }  // namespace scantest
