@@ -137,6 +137,7 @@ int RunScanCommand(int argc, char** argv) {
   ui::Form1 form(host);
   host.attach(form);
   form.Load();
+  form.rowTextBudget().setLimit(0);  // rows are printed as filed: keep only each list's newest
   ApplyOptions(form, options);
 
   RowOutput out(stdout);
