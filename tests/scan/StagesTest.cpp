@@ -14,6 +14,7 @@
 #include "scan/ScanFixture.h"
 #include "scan/ScanRun.h"
 #include "support/BytePath.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");
@@ -435,7 +436,7 @@ TEST_F(StagesTest, DivisorsAndResiduesAtTheBoundsOfTheProgram) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     c.setup(f);
     f.txStart.setText(c.start);
     f.txEnd.setText(c.end);
