@@ -72,8 +72,17 @@ void AppendGeneral(std::string& out, double value) {
 
 void ResidueText::appendResidue(double residue) {
   if (omitted_ == 0 && text_.size() + 3 + 24 <= kMaxResidueText) {
-    text_.append("   ");
-    AppendGeneral(text_, residue);
+    if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
+      // The usual residue, a small whole number: the blanks and its digits
+      // in one append.
+      char entry[3 + 16] = {' ', ' ', ' '};
+      const auto end = std::to_chars(entry + 3, entry + sizeof entry,
+                                     static_cast<std::uint64_t>(residue)).ptr;
+      text_.append(entry, end);
+    } else {
+      text_.append("   ");
+      AppendGeneral(text_, residue);
+    }
   } else {
     ++omitted_;
   }
@@ -102,6 +111,8 @@ const Number kExactDoubleLimit = Number(std::int64_t{1000000000000000});
 /// b >= n for a whole double b, compared as the mixed arithmetic does.
 bool BaseReachesNumber(double b, const Number& n, double nDouble, bool nIsSmall) {
   if (nIsSmall) return b >= nDouble;
+  // From 10^15 on n is beyond every base below 10^15, which converts exactly.
+  if (b < 1e15) return false;
   return Number::FromDouble(b) >= n;
 }
 
