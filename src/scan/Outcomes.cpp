@@ -17,15 +17,41 @@
 
 namespace scan {
 
+using platform::Number;
+
 namespace {
+
+/// curN's text, kept from row to row: a whole curN one above the number
+/// written last is that text counted up by one, as toText() would write it.
+const std::string& NumberText(ui::Form1& form, ScanRun& run) {
+  const Number& n = form.state.curN;
+  const Number& last = run.numberTextOf;
+  const bool wholeAndNonNegative = n.scale() == 0 && !n.isNegative() && last.scale() == 0 &&
+                                   !last.isNegative() && !run.numberText.empty();
+  if (wholeAndNonNegative && n.coefficient() == last.coefficient()) return run.numberText;
+  if (wholeAndNonNegative && n.coefficient() == last.coefficient() + 1) {
+    std::string& text = run.numberText;
+    std::size_t i = text.size();
+    while (i > 0 && text[i - 1] == '9') text[--i] = '0';
+    if (i == 0) {
+      text.insert(text.begin(), '1');
+    } else {
+      ++text[i - 1];
+    }
+  } else {
+    run.numberText.clear();
+    n.appendText(run.numberText);
+  }
+  run.numberTextOf = n;
+  return run.numberText;
+}
 
 /// Files "<number>   :   <residues>" in a list. The row is built in the
 /// run's buffer and copied into the list (which reuses the buffer of a row
 /// it dropped), so filing allocates nothing once the lists are full.
 void FileResultRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
   std::string& row = run.row;
-  row.clear();
-  form.state.curN.appendText(row);
+  row.assign(NumberText(form, run));
   row.append("   :   ");
   run.residues.appendTo(row);
   list.addItemFrom(row);
@@ -33,9 +59,7 @@ void FileResultRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
 
 /// Files the number alone (lsMissed).
 void FileNumberRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
-  run.row.clear();
-  form.state.curN.appendText(run.row);
-  list.addItemFrom(run.row);
+  list.addItemFrom(NumberText(form, run));
 }
 
 /// Drops the oldest row of a list that holds more than the cap.

@@ -117,6 +117,8 @@ struct ScanRun {
 
   ResidueText residues;  ///< residue text of the number under test
   std::string row;       ///< the row being filed (one buffer for the whole run)
+  std::string numberText;       ///< the text of numberTextOf (empty before the first row)
+  platform::Number numberTextOf;  ///< the number whose text numberText holds
 
   /// The Fermat modulus of the number under test as a word (what the
   /// hexadecimal texts of the modulus would hold), made at its first base.
