@@ -279,7 +279,7 @@ void ListBox::removeItem(int index) {
   } else if (at + 1 == rows_.size()) {
     rows_.pop_back();
   } else {
-    rows_.erase(rows_.begin() + index);
+    rows_.erase(at);
   }
   // Rows after the removed one move up by one; the current and top rows
   // follow the rows they pointed at.
@@ -320,7 +320,7 @@ void ListBox::setSelected(int index, bool on) {
   if (row.selected == on) return;
   if (!multiSelect_ && on) {
     // Single selection: choosing a row drops the one chosen before.
-    for (auto& other : rows_) other.selected = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].selected = false;
     selectedCount_ = 0;
   }
   row.selected = on;
@@ -369,7 +369,7 @@ void RowTextBudget::join(ListBox& list) {
   members_.push_back(&list);
   used_ += list.textBytes_;
   // Rows filed before the list joined count as the oldest.
-  for (auto& row : list.rows_) row.serial = 0;
+  for (std::size_t i = 0; i < list.rows_.size(); ++i) list.rows_[i].serial = 0;
   enforce();
 }
 
