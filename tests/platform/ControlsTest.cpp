@@ -202,6 +202,24 @@ TEST(ListBox, CapAtThirtyTwoThousandRows) {
   EXPECT_EQ(w.list.removedFrontTotal(), 501u);
 }
 
+// Rows keep their order while the front moves on and the list grows past
+// the rows it held, with removals at the front, in the middle and the end.
+TEST(ListBox, RowsKeepTheirOrderAcrossFrontRemovalsAndGrowth) {
+  Window w;
+  w.fill(20);
+  for (int i = 0; i < 10; ++i) w.list.removeItem(0);
+  for (int i = 20; i < 50; ++i) w.list.addItem("row " + std::to_string(i));
+  w.list.removeItem(5);                      // row 15
+  w.list.removeItem(w.list.listCount() - 1);  // row 49
+  std::vector<std::string> expected;
+  for (int i = 10; i < 49; ++i) {
+    if (i != 15) expected.push_back("row " + std::to_string(i));
+  }
+  std::vector<std::string> rows;
+  for (int i = 0; i < w.list.listCount(); ++i) rows.push_back(w.list.list(i));
+  EXPECT_EQ(rows, expected);
+}
+
 /// Three lists of one window, two of them under its row-text budget.
 struct BudgetWindow {
   Form form{"Form1", "Test", Rect{0, 0, 9000, 6000}};
