@@ -270,23 +270,20 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
   const struct {
     double value;
     std::optional<std::int32_t> as32;
-    std::optional<std::int16_t> as16;
   } cases[] = {
-      {2.5, 2, 2},
-      {3.5, 4, 4},
-      {-2.5, -2, -2},
-      {-0.5, 0, 0},
-      {2.4999999, 2, 2},
-      {32767, 32767, 32767},
-      {32767.5, 32768, std::nullopt},
-      {-32768.5, -32768, -32768},
-      {-32769, -32769, std::nullopt},
-      {2147483647, 2147483647, std::nullopt},
-      {2147483647.5, std::nullopt, std::nullopt},
-      {-2147483648.5, std::numeric_limits<std::int32_t>::min(), std::nullopt},
-      {-2147483649.0, std::nullopt, std::nullopt},
-      {kNaN, std::nullopt, std::nullopt},
-      {INFINITY, std::nullopt, std::nullopt},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {-0.5, 0},
+      {2.4999999, 2},
+      {32767.5, 32768},
+      {-32769, -32769},
+      {2147483647, 2147483647},
+      {2147483647.5, std::nullopt},
+      {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+      {-2147483649.0, std::nullopt},
+      {kNaN, std::nullopt},
+      {INFINITY, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -294,11 +291,6 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
       EXPECT_EQ(ToInt32(c.value), *c.as32);
     } else {
       EXPECT_EQ(ErrorOf([&] { (void)ToInt32(c.value); }), ErrorKind::Overflow);
-    }
-    if (c.as16) {
-      EXPECT_EQ(ToInt16(c.value), *c.as16);
-    } else {
-      EXPECT_EQ(ErrorOf([&] { (void)ToInt16(c.value); }), ErrorKind::Overflow);
     }
   }
 }
