@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,26 +52,29 @@ inline constexpr int kListCap = 32000;
 
 /// The residue text of the number under test: the Base 6 part, the LogB
 /// residues, "," and the Root residues, each residue after three blanks.
-/// One buffer serves the whole run, so its capacity is reused.
+/// One fixed buffer of kMaxResidueText characters serves the whole run, so
+/// appending a residue is a bounds check and a few stores.
 class ResidueText {
  public:
   /// Empties the text for the next number.
   void clear() {
-    text_.clear();
+    size_ = 0;
     omitted_ = 0;
   }
   /// Replaces the text (the Base 6 filter starts it).
   void assign(std::string_view text) {
     clear();
-    text_.append(text);
+    put(text);
   }
   /// Appends "   " and the residue in the general form.
   void appendResidue(double residue);
   /// Appends a separator that is no residue (the "," before the Root part);
   /// dropped once residues have been left out, so the note stays last.
-  void appendMark(std::string_view mark);
+  void appendMark(std::string_view mark) {
+    if (omitted_ == 0 && size_ + mark.size() <= kMaxResidueText) put(mark);
+  }
   /// The text as stored, without the note on omitted residues.
-  [[nodiscard]] const std::string& stored() const { return text_; }
+  [[nodiscard]] std::string_view stored() const { return {buffer_.get(), size_}; }
   /// Residues computed but not stored.
   [[nodiscard]] std::uint64_t omitted() const { return omitted_; }
   /// Appends the text to a row, with "   ... (N more residues)" when residues
@@ -78,7 +82,12 @@ class ResidueText {
   void appendTo(std::string& row) const;
 
  private:
-  std::string text_;
+  /// Room for the longest text and one more entry of a residue.
+  static constexpr std::size_t kCapacity = kMaxResidueText + 64;
+  /// Appends text that fits (the callers check the bound).
+  void put(std::string_view text);
+  std::unique_ptr<char[]> buffer_;  ///< kCapacity characters, made at the first use
+  std::size_t size_ = 0;
   std::uint64_t omitted_ = 0;
 };
 
@@ -95,6 +104,13 @@ class TextSeen {
 
  private:
   std::optional<std::uint64_t> seen_;  ///< the box's change count then
+};
+
+/// The Fermat test's modulus as a word: what the hexadecimal texts of the
+/// modulus would hold.
+struct FermatModulus {
+  unsigned __int128 value = 0;
+  bool belowTwoTo31 = false;  ///< n < 2^31: the eight-digit texts' path
 };
 
 /// What LogB makes of txLogx: "*" and a factor, or a power.
@@ -120,9 +136,9 @@ struct ScanRun {
   std::string numberText;       ///< the text of numberTextOf (empty before the first row)
   platform::Number numberTextOf;  ///< the number whose text numberText holds
 
-  /// The Fermat modulus of the number under test as a word (what the
-  /// hexadecimal texts of the modulus would hold), made at its first base.
-  std::optional<unsigned __int128> fermatModulus;
+  /// The Fermat modulus of the number under test, made at its first base
+  /// (none for n < 10, whose residue needs none).
+  std::optional<FermatModulus> fermatModulus;
 
   // Values made from the option texts, remade when a text changes.
   TextSeen basesSeen;          ///< txBases

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,30 +72,35 @@ void AppendGeneral(std::string& out, double value) {
 // ---------------------------------------------------------------------------
 // Residue text
 
+void ResidueText::put(std::string_view text) {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+  std::memcpy(buffer_.get() + size_, text.data(), text.size());
+  size_ += text.size();
+}
+
 void ResidueText::appendResidue(double residue) {
-  if (omitted_ == 0 && text_.size() + 3 + 24 <= kMaxResidueText) {
-    if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
-      // The usual residue, a small whole number: the blanks and its digits
-      // in one append.
-      char entry[3 + 16] = {' ', ' ', ' '};
-      const auto end = std::to_chars(entry + 3, entry + sizeof entry,
-                                     static_cast<std::uint64_t>(residue)).ptr;
-      text_.append(entry, end);
-    } else {
-      text_.append("   ");
-      AppendGeneral(text_, residue);
-    }
-  } else {
+  if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
     ++omitted_;
+    return;
+  }
+  if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
+    // The usual residue, a small whole number: the blanks and its digits
+    // written in place.
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+    char* p = buffer_.get() + size_;
+    p[0] = p[1] = p[2] = ' ';
+    size_ = static_cast<std::size_t>(
+        std::to_chars(p + 3, p + 3 + 16, static_cast<std::uint64_t>(residue)).ptr -
+        buffer_.get());
+  } else {
+    std::string text = "   ";
+    AppendGeneral(text, residue);
+    put(text);
   }
 }
 
-void ResidueText::appendMark(std::string_view mark) {
-  if (omitted_ == 0 && text_.size() + mark.size() <= kMaxResidueText) text_.append(mark);
-}
-
 void ResidueText::appendTo(std::string& row) const {
-  row.append(text_);
+  row.append(stored());
   if (omitted_ != 0) {
     row.append("   ... (");
     AppendGeneral(row, static_cast<double>(omitted_));
@@ -181,20 +188,24 @@ double NextCounter(double k, double step) {
 
 double FermatResidue(platform::Platform& platform, ScanRun& run, const Number& n, double nDouble,
                      double b) {
-  if (n < 10) return factors::ModOf(std::pow(b, nDouble) - b, n);
   // The values the hexadecimal texts would hold: below 2^31 the modulus is
   // n as NumberToHex8 converts it (rounded half to even; past 2^31 - 1 an
   // overflow) and the residue is that of HexToNumber, the value itself; from
   // 2^31 on the modulus is floor(n) as DecToHex writes it, and a residue of
   // more than 23 hexadecimal digits is HexToDec's missing value. A base from
   // 10^15 on (DecToHex keeps 15 digits of a double) or not below the
-  // modulus (a fractional n) goes through the texts.
-  const bool small = n < kTwoTo31;
+  // modulus (a fractional n) goes through the texts. The modulus is made at
+  // the first base of the number, and so is the comparison with 2^31.
   if (!run.fermatModulus) {
-    run.fermatModulus = small ? static_cast<bignum::Word>(platform::ToInt32(nDouble))
-                              : platform::Floor(n).coefficient();
+    if (n < 10) return factors::ModOf(std::pow(b, nDouble) - b, n);
+    const bool small = n < kTwoTo31;
+    run.fermatModulus = FermatModulus{
+        small ? static_cast<bignum::Word>(platform::ToInt32(nDouble))
+              : platform::Floor(n).coefficient(),
+        small};
   }
-  const bignum::Word modulus = *run.fermatModulus;
+  const bignum::Word modulus = run.fermatModulus->value;
+  const bool small = run.fermatModulus->belowTwoTo31;
   if (!(b < 1e15) || static_cast<bignum::Word>(b) >= modulus) {
     return FermatResidueByTexts(platform, n, nDouble, b);
   }

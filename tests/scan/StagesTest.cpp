@@ -359,7 +359,8 @@ TEST(FermatResidue, ModulusIsKeptForTheBasesOfOneNumber) {
   const Number n = 2147483659;
   EXPECT_EQ(scan::FermatResidue(fake, run, n, n.toDouble(), 2), 2);
   ASSERT_TRUE(run.fermatModulus.has_value());
-  EXPECT_TRUE(*run.fermatModulus == 2147483659u);
+  EXPECT_TRUE(run.fermatModulus->value == 2147483659u);
+  EXPECT_FALSE(run.fermatModulus->belowTwoTo31);
   EXPECT_EQ(scan::FermatResidue(fake, run, n, n.toDouble(), 3), 3);
 }
 
