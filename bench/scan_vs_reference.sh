@@ -26,12 +26,13 @@ for p in "$scan" "$reference"; do
 done
 
 now_ns() { date +%s%N; }
-# Adds a decimal count to a decimal start of up to 27 digits.
-add() { python3 -c "print($1 + $2)"; }
+# 10^e + k as decimal text, for k < 10^e (beyond the shell's integers).
+power_plus() { printf '1%0*d' "$1" "$2"; }
 
-compare() {  # label start count
-  local label=$1 start=$2 n=$3 end
-  end=$(add "$start" "$((n - 1))")
+compare() {  # label exponent count: the count numbers from 10^exponent on
+  local label=$1 e=$2 n=$3 start end
+  start=$(power_plus "$e" 0)
+  end=$(power_plus "$e" "$((n - 1))")
   if ! cmp -s <("$scan" scan "$start" "$end" 2>/dev/null) <("$reference" "$start" "$end"); then
     echo "scan_vs_reference: the rows of $start..$end differ" >&2
     exit 1
@@ -55,7 +56,7 @@ compare() {  # label start count
     "$(median "${ratios[@]}")" "$pairs" "${ratios[*]}"
   if [[ ${CORVANIC_CALLGRIND:-0} == 1 ]]; then
     local small_end irs irr
-    small_end=$(add "$start" "$((n / 20 - 1))")
+    small_end=$(power_plus "$e" "$((n / 20 - 1))")
     irs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$scan" scan "$start" "$small_end" \
           2>&1 >/dev/null | awk '/Collected :/ {print $4}')
     irr=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$reference" "$start" "$small_end" \
@@ -65,6 +66,6 @@ compare() {  # label start count
   fi
 }
 
-compare "10^11" 100000000000 "$count"
-compare "10^18" 1000000000000000000 "$count"
-compare "10^26" 100000000000000000000000000 "$((count / 5))"
+compare "10^11" 11 "$count"
+compare "10^18" 18 "$count"
+compare "10^26" 26 "$((count / 5))"
