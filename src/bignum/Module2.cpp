@@ -12,6 +12,7 @@
 #include "bignum/HexDigits.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
+#include "platform/Utf8.h"
 
 namespace bignum {
 
@@ -23,9 +24,6 @@ using u128 = unsigned __int128;
 constexpr std::size_t kMaxHexDigits = 23;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-/// A UTF-8 continuation byte belongs to the character before it.
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -73,7 +71,7 @@ std::optional<platform::Number> HexToDec(std::string_view text) {
   std::size_t characters = 0;
   u128 value = 0;
   for (char c : text) {
-    if (IsContinuationByte(c)) continue;
+    if (platform::IsContinuationByte(c)) continue;
     if (++characters > kMaxHexDigits) return std::nullopt;
     const unsigned v = hex::DigitValue(c);
     value = value << 4 | (v == hex::kNotHex ? 0 : v);

@@ -271,12 +271,19 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
     double value;
     std::optional<std::int32_t> as32;
   } cases[] = {
+      {0.5, 0},
+      {1.5, 2},
       {2.5, 2},
       {3.5, 4},
-      {-2.5, -2},
       {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
       {2.4999999, 2},
+      {0.49999999999999994, 0},  // the double below 0.5: x + 0.5 would round up
+      {4.5000000000000009, 5},   // the double above 4.5
+      {32767, 32767},
       {32767.5, 32768},
+      {-32768.5, -32768},
       {-32769, -32769},
       {2147483647, 2147483647},
       {2147483647.5, std::nullopt},
@@ -292,6 +299,13 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
     } else {
       EXPECT_EQ(ErrorOf([&] { (void)ToInt32(c.value); }), ErrorKind::Overflow);
     }
+  }
+  // Every half from -32769 to 32767 goes to its even neighbour, counted in
+  // integers: k + 0.5 rounds to k when k is even, to k + 1 when it is odd.
+  for (int k = -32769; k <= 32767; ++k) {
+    const double half = k + 0.5;
+    const int even = k % 2 == 0 ? k : k + 1;
+    ASSERT_EQ(ToInt32(half), even) << half;
   }
 }
 
