@@ -16,11 +16,11 @@
 #include "bignum/Module2.h"
 #include "factors/TrialDivision.h"
 #include "platform/CheckedMath.h"
+#include "platform/Controls.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
 #include "scan/ScanRun.h"
-#include "platform/Controls.h"
 #include "ui/Form1.h"
 
 namespace scan {
