@@ -259,7 +259,10 @@ void ListBox::append(std::string text) {
 void ListBox::addItem(std::string text) { append(std::move(text)); }
 
 void ListBox::addItemFrom(std::string_view text) {
-  std::string row = std::move(spare_);
+  // A spare buffer far larger than the text would hold memory that the
+  // row-text budget does not count: such a row gets a buffer of its own.
+  std::string row;
+  if (spare_.capacity() <= 2 * text.size() + 64) row = std::move(spare_);
   spare_ = std::string();
   row.assign(text);
   append(std::move(row));

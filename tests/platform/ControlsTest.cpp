@@ -305,15 +305,23 @@ TEST(RowTextBudget, DropsRowsAsTheCapDoes) {
   EXPECT_EQ(changes, (std::vector<Change>{Change::RowRemoved, Change::RowRemoved}));
 }
 
-// A list that keeps dropping rows appends into the buffer of a dropped row.
+// A list that keeps dropping rows appends into the buffer of a dropped row,
+// unless that buffer is far larger than the new row (memory the budget would
+// not count).
 TEST(RowTextBudget, AppendReusesTheBufferOfADroppedRow) {
   BudgetWindow w;
   w.budget.setLimit(0);
   w.a.addItem(std::string(1000, 'x'));
   w.a.addItem("short");  // the long row goes
-  w.a.addItemFrom("next");
-  EXPECT_EQ(w.a.list(0), "next");
+  w.a.addItemFrom(std::string(900, 'y'));
+  EXPECT_EQ(w.a.list(0), std::string(900, 'y'));
   EXPECT_GE(w.a.list(0).capacity(), 1000u);
+
+  w.b.addItem(std::string(1000, 'x'));
+  w.b.addItem("short");
+  w.b.addItemFrom("next");
+  EXPECT_EQ(w.b.list(0), "next");
+  EXPECT_LT(w.b.list(0).capacity(), 1000u);
 }
 
 }  // namespace
