@@ -1,7 +1,10 @@
 // The stages that judge one number: the candidate filter (Base 6, or the
 // check by 2 and 5), the Fermat test, and the two residue samplings (LogB
 // and Root). Each reads its option controls at the moment it needs them, so
-// a change made inside a yield applies from the next read.
+// a change made inside a yield applies from the next read; what a stage
+// derives from an option text is remade only when the text box's change
+// count has moved since (TextSeen). The Fermat residue runs on machine words
+// from the number itself, with the values its hexadecimal texts would hold.
 
 #include <charconv>
 #include <cmath>
