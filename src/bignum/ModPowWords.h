@@ -1,10 +1,12 @@
 #pragma once
 // ModPowHex's use of the machine-word path (private to bignum/; the path
-// itself is ModPowWords in Module1.h).
+// itself is ModPowWords in Module1.h), and the word path's residue rings.
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "bignum/WordRings.h"
 
 namespace platform {
 class Platform;
