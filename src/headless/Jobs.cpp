@@ -199,6 +199,7 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   WorkerPlatform host(chunk.stop, notes);
   ui::Form1 form(host);
   const window::Behaviour behaviour(form);
+  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
   plan.prepare(form);
   form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
   form.state.toN = chunk.last;

@@ -238,6 +238,7 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   ui::Form1 form(host);
   host.attach(form);
   const window::Behaviour behaviour(form);
+  form.rowTextBudget().setLimit(0);  // rows are printed as filed: keep only each list's newest
   ApplyOptions(form, options);
   if (plan.range) {
     form.state.fromN = plan.replay ? std::nullopt : std::optional<Number>(plan.first);
