@@ -74,8 +74,9 @@ const std::vector<Case>& OptionSets() {
       // n^100 passes the range of a double from 1210 on: those numbers keep
       // the window of 1201, the last prime before, which the tiny bounds
       // bring down to some 900 divisors. A fresh window would divide by 0.
+      // (Below 1190 the windows would pass 2^53, an error of their own.)
       {"root window failing from 1210 on",
-       {"--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1000",
+       {"--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1190",
         "1600"}},
       {"logb base without a logarithm", {"--logb=1", "--root", "-5", "3000"}},
       // The multiplied bound of LogB overflows from 1009 on, the first prime
@@ -246,7 +247,7 @@ TEST_F(Checkpoints, SurviveHardKills) {
 
 TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
   const std::vector<std::string> scan = {
-      "--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1000", "1600"};
+      "--root", "--exp=.01", "--window=" + TinyBound('1') + "-" + TinyBound('2'), "1190", "1600"};
   const Outcome one = RunScan(With(scan, {"--jobs=1"}));
   ASSERT_EQ(one.status, 0) << one.err;
   const std::vector<std::string> args =
@@ -266,7 +267,7 @@ TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
   std::ofstream(path("ckpt"), std::ios::binary | std::ios::trunc) << ckpt;
   const Outcome again = RunScan(args);
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("replaying the numbers from 1000"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("replaying the numbers from 1190"), std::string::npos) << again.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == one.out);
 }
 

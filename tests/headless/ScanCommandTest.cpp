@@ -190,10 +190,13 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
        "INT@341,TERM@341", 143, "--from=342 330 350"},
       // n^100 passes the range of a double from 1210 on, where each number
-      // keeps the Root window of the number before: the resumed run replays
-      // 1100 to 1250 without rows to have it.
-      {"root window carried from number to number", {"--root", "--exp=0.01", "1100", "1300"},
-       "INT@1250", 130, "--from=1251 1100 1300"},
+      // keeps the Root window of the number before (bounds of 10^-305 and
+      // 2 * 10^-305 keep it to some 900 divisors): the resumed run replays
+      // 1190 to 1250 without rows to have it.
+      {"root window carried from number to number",
+       {"--root", "--exp=0.01",
+        "--window=." + std::string(304, '0') + "1-." + std::string(304, '0') + "2", "1190", "1300"},
+       "INT@1250", 130, "--from=1251 1190 1300"},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
