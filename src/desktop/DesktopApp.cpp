@@ -119,6 +119,9 @@ int RunDesktop(int argc, char** argv) {
   QApplication::setApplicationName(platform::kProgramTitle);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(AppIcon());
+  // Matches the window to its installed desktop entry (and so to the menu's
+  // icon) on desktops that go by the entry's name, such as Wayland.
+  QGuiApplication::setDesktopFileName(QStringLiteral(CORVANIC_APP_ID));
   QApplication::setFont(MainWindow::RegularFont());
 
   QtPlatform platform;
