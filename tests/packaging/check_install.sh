@@ -27,10 +27,10 @@ case ${1:-} in
       DESTDIR=$root "${CMAKE:-cmake}" --install "$2" --prefix /usr >/dev/null
     else
       dpkg-deb -x "$2" "$root"
-      deps=$(dpkg-deb -f "$2" Depends)
-      echo "Depends: $deps"
+      echo "Depends: $(dpkg-deb -f "$2" Depends)"
+      needs=$(dpkg-deb -f "$2" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
       for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-        [[ $deps =~ (^|[ ,])$lib[\ ,\(]|(^|[ ,])$lib$ ]] || fail "the package does not depend on $lib"
+        grep -qxF "$lib" <<<"$needs" || fail "the package does not depend on $lib"
       done
       [[ $(dpkg-deb -f "$2" Package) == corvanictest ]] || fail "the package is not named corvanictest"
     fi
