@@ -28,6 +28,7 @@
 #include "platform/RunError.h"
 #include "scan/ScanRun.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzPlatform host;
   ui::Form1 form(host);
   host.form = &form;
-  form.Load();
+  const window::Behaviour behaviour(form);
   form.ckFermat.setChecked(false);
   form.ckLog.setChecked(logOn);
   form.ckCube.setChecked(rootOn);

@@ -30,6 +30,7 @@
 #include "desktop/MainWindow.h"
 #include "desktop/QtPlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace desktop {
 
@@ -127,7 +128,7 @@ int RunDesktop(int argc, char** argv) {
   QtPlatform platform;
   ui::Form1 form(platform);
   MainWindow window(form, platform);
-  form.Load();
+  window::Behaviour behaviour(form);
   window.showCentred();
 
   if (run.screenshot || run.bench) {

@@ -19,8 +19,10 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/ScanOptions.h"
 #include "platform/NumberText.h"
+#include "scan/RunEnd.h"
 #include "ui/Form1.h"
-#include "ui/OptionHandlers.h"
+#include "window/Behaviour.h"
+#include "window/OptionHandlers.h"
 
 namespace headless {
 
@@ -85,15 +87,6 @@ void ApplyOptions(ui::Form1& form, const ScanOptions& options) {
   form.ckCertify.setChecked(options.certify);
 }
 
-/// The message of an error the run reported in txErr, if any.
-std::optional<std::string> RunErrorMessage(const ui::Form1& form) {
-  const std::string& text = form.txErr.text();
-  static constexpr std::string_view kPrefix = "Error:\r\n";
-  if (text.starts_with(kPrefix)) return text.substr(kPrefix.size());
-  if (text == "Numbers cannot exceed 27 digits.") return text;
-  return std::nullopt;
-}
-
 std::string ResumeCommand(const std::string& program, const ScanOptions& options,
                           const ui::Form1& form) {
   std::string line = ShellQuote(program) + " scan";
@@ -107,6 +100,12 @@ std::string ResumeCommand(const std::string& program, const ScanOptions& options
 }
 
 }  // namespace
+
+int ExitStatus(const scan::RunEnd& end) {
+  if (end.isError()) return kExitRunError;
+  if (end.isStopped()) return kExitInterrupted;
+  return kExitDone;
+}
 
 int RunScanCommand(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "corvanictest";
@@ -127,16 +126,16 @@ int RunScanCommand(int argc, char** argv) {
     std::printf("corvanictest %s\n", CORVANIC_VERSION);
     return kExitDone;
   }
-  if (options.certify && ui::TooLongToCertify(options.end)) {
+  if (options.certify && window::TooLongToCertify(options.end)) {
     std::fprintf(stderr, "%s scan: %s\n", program.c_str(),
-                 std::string(ui::kCertifyLimitHint).c_str());
+                 std::string(window::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
 
   HeadlessPlatform host;
   ui::Form1 form(host);
   host.attach(form);
-  form.Load();
+  const window::Behaviour behaviour(form);
   ApplyOptions(form, options);
 
   RowOutput out(stdout);
@@ -190,18 +189,19 @@ int RunScanCommand(int argc, char** argv) {
   out.flush();
   if (progressShown) std::fputs("\r\x1b[K", stderr);
 
-  if (const auto message = RunErrorMessage(form)) {
-    std::fprintf(stderr, "Error: %s\n", message->c_str());
-    return kExitRunError;
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (end.isError()) {
+    std::fprintf(stderr, "Error: %s\n", end.message.c_str());
+    return ExitStatus(end);
   }
-  if (host.interrupted()) {
+  if (end.isStopped()) {
     if (form.state.resumeN > form.state.endN) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else {
       std::fprintf(stderr, "Interrupted. To continue:\n  %s\n",
                    ResumeCommand(program, options, form).c_str());
     }
-    return kExitInterrupted;
+    return ExitStatus(end);
   }
 
   const std::uint64_t tested = form.state.testedCount - testedBefore;
@@ -211,7 +211,7 @@ int RunScanCommand(int argc, char** argv) {
                " pseudoprimes; %.3f s, %.0f numbers/s\n",
                tested, lists[0].rows, lists[1].rows, lists[2].rows, lists[3].rows, lists[4].rows,
                seconds, seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
-  return kExitDone;
+  return ExitStatus(end);
 }
 
 }  // namespace headless

@@ -1,7 +1,6 @@
-// The scan run and its run control: reading the range, preparing the run,
-// the loop over the numbers with its yield, the run's ending and its error
-// report, and the buttons, keys and mode-list events that start, pause,
-// clear and end.
+// The run: reading and checking the range, preparing the run, the loop over
+// the numbers with its yield, the run's ending, and the stop request. The
+// ending is recorded as a RunEnd, from which the status box is painted.
 
 #include "scan/RunControl.h"
 
@@ -9,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
@@ -20,30 +20,38 @@
 namespace scan {
 
 using platform::Number;
-using platform::SystemColor;
 
 namespace {
 
 /// Longest range text, in characters of the trimmed text, sign included.
 constexpr std::size_t kMaxRangeChars = 27;
 
-void ShowError(ui::Form1& form, std::string text) {
-  form.txErr.setText(std::move(text));
-  form.txErr.setForeColor(SystemColor::ButtonText);
-  form.txErr.setBackColor(SystemColor::Window);
+/// The end of a run that an error ended.
+RunEnd Failed(std::string message, std::optional<platform::ErrorKind> kind = std::nullopt) {
+  RunEnd end;
+  end.kind = RunEndKind::Failed;
+  end.errorKind = kind;
+  end.message = std::move(message);
+  return end;
 }
 
-/// The status-box text for an error that ended the run.
-std::string RunErrorText(const platform::RunError& error) {
+RunEnd FailedBy(const platform::RunError& error) {
   if (error.kind() == platform::ErrorKind::Overflow) {
-    return "Number or range exceeds bounds of program.";
+    return Failed("Number or range exceeds bounds of program.", error.kind());
   }
-  return platform::TrimBlanks(error.description());
+  return Failed(platform::TrimBlanks(error.description()), error.kind());
 }
 
-/// Reads the range into startN and endN. Returns false (after reporting)
-/// when a text is too long; a text that is no number raises.
-bool ReadRange(ui::Form1& form) {
+/// The status box for a run that reported an error; other ends leave it.
+void ShowRunEnd(ui::Form1& form, const RunEnd& end) {
+  if (end.kind == RunEndKind::Refused) ui::ShowStatusError(form, end.message);
+  if (end.kind == RunEndKind::Failed) ui::ShowStatusError(form, "Error:\r\n" + end.message);
+}
+
+/// Reads the range into startN and endN. Returns the first field whose text
+/// is too long (nothing read then), otherwise nullptr; a text that is no
+/// number raises.
+platform::TextBox* ReadRange(ui::Form1& form) {
   ui::FormRunState& s = form.state;
   // Trim and write back, start field first; an unchanged text raises no
   // change event.
@@ -52,16 +60,8 @@ bool ReadRange(ui::Form1& form) {
   const std::string start = form.txStart.text();
   const std::string end = form.txEnd.text();
 
-  const bool startTooLong = platform::CharCount(start) > kMaxRangeChars;
-  if (startTooLong || platform::CharCount(end) > kMaxRangeChars) {
-    ShowError(form, "Numbers cannot exceed 27 digits.");
-    if (startTooLong) {
-      form.txStart.setFocus();
-    } else {
-      form.txEnd.setFocus();
-    }
-    return false;
-  }
+  if (platform::CharCount(start) > kMaxRangeChars) return &form.txStart;
+  if (platform::CharCount(end) > kMaxRangeChars) return &form.txEnd;
 
   const platform::NumberFormat& format = form.platform().numberFormat();
   if (!start.empty() && !end.empty()) {
@@ -77,7 +77,7 @@ bool ReadRange(ui::Form1& form) {
   }
   // A start above the end collapses the range to the start number.
   if (s.startN > s.endN) s.endN = s.startN;
-  return true;
+  return nullptr;
 }
 
 /// Each of the three main lists that holds rows scrolls to its last row.
@@ -102,58 +102,61 @@ void OneNumber(ui::Form1& form, ScanRun& run) {
 
 }  // namespace
 
-void TestAction(ui::Form1& form) {
-  // A Test press that arrives inside one of the run's yields (Enter, or a
-  // mode chosen while a run is paused-to-be) would start a second Pop inside
-  // the first, on the same curN, flags and lists. It is ignored instead.
-  if (form.state.isRunning) return;
-  form.Command2.setCaption("&Pause");
-  Pop(form);
-}
-
-void Pop(ui::Form1& form) {
+RunEnd Pop(ui::Form1& form) {
   ui::FormRunState& s = form.state;
   s.isCleared = false;
   ScanRun run;
-  std::optional<std::string> error;
+  RunEnd end;
   try {
-    if (!ReadRange(form)) return;
+    if (platform::TextBox* tooLong = ReadRange(form)) {
+      // Refused before anything ran: the run's ending below does not apply.
+      end.kind = RunEndKind::Refused;
+      end.message = "Numbers cannot exceed 27 digits.";
+      ShowRunEnd(form, end);
+      tooLong->setFocus();
+      return end;
+    }
     InitialState(form);
     run.singleNumber = s.endN == s.startN;
-    const Number end = s.endN;
-    for (s.curN = s.startN; s.curN <= end; s.curN = s.curN + 1) {
+    const Number last = s.endN;
+    for (s.curN = s.startN; s.curN <= last; s.curN = s.curN + 1) {
       try {
         OneNumber(form, run);
       } catch (const NumberAbandoned&) {
         // A stage gave the number up on a long-standing stop request: it is
         // not filed, and the resumed run starts with it again.
         s.resumeN = s.curN;
+        end.kind = RunEndKind::GivenUp;
+        end.resumeN = s.resumeN;
         ScrollListsToEnd(form);
         break;
       }
       form.platform().yield();
       if (s.stopRequested) {
         s.resumeN = s.curN + 1;
+        end.kind = RunEndKind::Paused;
+        end.resumeN = s.resumeN;
         ScrollListsToEnd(form);
         break;
       }
       ui::FitListWidths(form);
     }
   } catch (const platform::RunError& e) {
-    error = RunErrorText(e);
+    end = FailedBy(e);
   } catch (const std::bad_alloc&) {
-    error = "Out of memory";
+    end = Failed("Out of memory");
   } catch (const std::exception& e) {
-    error = platform::TrimBlanks(e.what());
+    end = Failed(platform::TrimBlanks(e.what()));
   }
 
   // The run's ending, also after an error.
-  if (error) ShowError(form, "Error:\r\n" + *error);
+  ShowRunEnd(form, end);
   form.Timer1.setTimerEnabled(false);
   form.Command2.setCaption("&Clear");
   s.isCleared = false;
   s.stopRequested = false;
   s.isRunning = false;
+  return end;
 }
 
 void InitialState(ui::Form1& form) {
@@ -179,30 +182,5 @@ void PauseRun(ui::Form1& form) {
   form.state.isCleared = false;
   form.Command2.setCaption("&Clear");
 }
-
-void SecondButtonAction(ui::Form1& form) {
-  if (form.state.isRunning) {
-    PauseRun(form);
-  } else if (form.state.isCleared) {
-    form.platform().endProgram();
-  } else {
-    ui::ClearResults(form);
-    form.Command2.setCaption("&Close");
-  }
-}
-
-void FormKeyDown(ui::Form1& form, int& keyCode) {
-  constexpr int kEscape = 27;
-  if (keyCode == kEscape) SecondButtonAction(form);
-}
-
-void ModeListDropDown(ui::Form1& form) { form.state.stopRequested = true; }
-
-void ModeChosen(ui::Form1& form) {
-  form.state.stopRequested = false;
-  if (form.state.resumeN > 0) TestAction(form);
-}
-
-void FormUnload(ui::Form1& form) { form.platform().endProgram(); }
 
 }  // namespace scan

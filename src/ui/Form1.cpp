@@ -1,9 +1,6 @@
 #include "ui/Form1.h"
 
-#include "scan/RunControl.h"
-#include "timing/Clock.h"
-#include "ui/ListHandlers.h"
-#include "ui/OptionHandlers.h"
+#include <utility>
 
 namespace ui {
 
@@ -12,7 +9,8 @@ using platform::SystemColor;
 Form1::Form1(platform::Platform& platform)
     : Form("Form1", platform::kProgramTitle, {0, 0, 7200, kClientHeight}), platform_(platform) {
   // Stored states and styles, in place before the load handling; setting
-  // them here runs no handler, since the handlers are wired below.
+  // them here runs no handler, since none is wired yet (window::Behaviour
+  // wires them).
   for (Label* bold : {&Label1, &Label2, &lbPseudo, &lbMissed, &lbResistant, &Label3}) {
     bold->setBold(true);
   }
@@ -47,44 +45,6 @@ Form1::Form1(platform::Platform& platform)
   txErr.setMultiLine(true);
   txErr.setBackColor(SystemColor::ButtonFace);
   txErr.setForeColor(SystemColor::ApplicationWorkspace);
-
-  // Events and the operations that handle them.
-  Command1.onClick = [this] { scan::TestAction(*this); };
-  Command2.onClick = [this] { scan::SecondButtonAction(*this); };
-  onKeyDown = [this](int& keyCode) { scan::FormKeyDown(*this, keyCode); };
-  onUnload = [this] { scan::FormUnload(*this); };
-  cbCorvanic.onDropDown = [this] { scan::ModeListDropDown(*this); };
-  cbCorvanic.onClick = [this] { scan::ModeChosen(*this); };
-  Timer1.onTimer = [this] { timing::Timer1_Timer(*this); };
-
-  ckBase6.onClick = [this] { ckBase6_Click(*this); };
-  ckCertify.onClick = [this] { ckCertify_Click(*this); };
-  ckMore.onClick = [this] { ckMore_Click(*this); };
-  ckFermat.onClick = [this] { ckFermat_Click(*this); };
-  ckLog.onClick = [this] { ckLog_Click(*this); };
-  ckCube.onClick = [this] { ckCube_Click(*this); };
-  txLogB.onChange = [this] { txLogB_Change(*this); };
-  txCubeRoot.onChange = [this] { txCubeRoot_Change(*this); };
-  txStart.onChange = [this] { txStart_Change(*this); };
-  txEnd.onChange = [this] { txEnd_Change(*this); };
-
-  for (TextBox* field : {&txStart, &txEnd, &txLogB, &txLogx, &txBases, &txCubeRoot}) {
-    field->onGotFocus = [this, field] { TextField_GotFocus(*this, *field); };
-    field->onClick = [this, field] { GuardedField_Click(*this, *field); };
-  }
-  txExp.onGotFocus = [this] { TextField_GotFocus(*this, txExp); };
-  // txExp gets the same guarded click as its neighbours, so that a click
-  // into any of the option fields selects its whole text.
-  txExp.onClick = [this] { GuardedField_Click(*this, txExp); };
-  txSelect.onGotFocus = [this] { TextField_GotFocus(*this, txSelect); };
-  txSelect.onClick = [this] { txSelect_Click(*this); };
-
-  for (ListBox* list : {&lsPrimes, &lsPseudo, &lsResistant, &lsMissed}) {
-    list->onKeyPress = [this, list](int keyAscii) { List_KeyPress(*this, *list, keyAscii); };
-  }
-  for (ListBox* list : {&lsPseudo, &lsResistant}) {
-    list->onClick = [this, list] { ShowCurrentRow(*this, *list); };
-  }
 }
 
 void Form1::Load() {
@@ -99,6 +59,12 @@ std::vector<platform::Control*> Form1::tabOrder() {
           &cbCorvanic, &ckCertify, &ckLog,     &txLogB,    &txLogx,    &ckCube,    &txExp,
           &txCubeRoot, &lsPseudo,  &txSelect,  &txErr,     &Command1,  &Command2,  &lsMissed,
           &lsResistant, &cbtimes,  &ckMore,    &ckWitness};
+}
+
+void ShowStatusError(Form1& form, std::string text) {
+  form.txErr.setText(std::move(text));
+  form.txErr.setForeColor(SystemColor::ButtonText);
+  form.txErr.setBackColor(SystemColor::Window);
 }
 
 }  // namespace ui

@@ -3,31 +3,17 @@
 //
 // The window owns every control (public members under their given names),
 // the form run state shared by the scan, the clock and the handlers, and the
-// platform it runs on. It wires each handled pair of control and event to the
-// operation of the subsystem that owns it:
-//
-//   Command1 click, Command2 click, key down, cbCorvanic drop-down and item
-//   chosen, unload ................................ scan/RunControl.h
-//   Timer1 tick ................................... timing/Clock.h
-//   option check boxes, text fields ............... ui/OptionHandlers.h
-//   Ctrl+A and row display in the lists ........... ui/ListHandlers.h
-//
-// A run starts in the Test button's click (scan::Pop) and yields to the
-// platform after every number; the handlers above run inside those yields
-// and change the state directly. Nothing here knows about Qt.
+// platform it runs on. It wires no event itself: window::Behaviour, above
+// the run, connects each handled pair of control and event to its handler
+// and then runs Load. Nothing here knows about Qt or about the run.
 //
 // The rest of ui/:
-//   OptionHandlers  the option boxes enable their dependent fields and
-//                   retitle the lists; ckMore switches the two layouts; the
-//                   range fields trim themselves and pause a run (or clear
-//                   the results when none runs); the text fields select
-//                   their whole text on entry, guarded by selectGuard so the
-//                   second click places the caret.
 //   ListHandlers    Ctrl+A and the row box txSelect; ClearResults, called by
 //                   the second button's clear step and by range edits;
 //                   FitListWidths, called by the scan after every number and
 //                   by ClearResults, which measures only each list's newest
 //                   row against the widest width kept in the run state.
+//   ShowStatusError (below) the one way an error is shown in txErr.
 
 #include <array>
 #include <cstdint>
@@ -79,7 +65,8 @@ class Form1 : public platform::Form {
   explicit Form1(platform::Platform& platform);
 
   /// The load handling: collapsed width, "Auto" chosen through its event,
-  /// the Root fields disabled.
+  /// the Root fields disabled. window::Behaviour runs it once its events
+  /// are wired.
   void Load();
 
   [[nodiscard]] platform::Platform& platform() const { return platform_; }
@@ -182,6 +169,10 @@ class Form1 : public platform::Form {
   // Without a place on the screen.
   Timer Timer1{"Timer1", this, 1000};
 };
+
+/// Shows an error in the status box txErr: the text, in the colours of an
+/// error (ClearResults puts back "Status: Normal" and its colours).
+void ShowStatusError(Form1& form, std::string text);
 
 /// The client height of the window, in twips (the outer width changes with
 /// the layout; the height never does).

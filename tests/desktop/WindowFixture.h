@@ -13,6 +13,7 @@
 #include "desktop/MainWindow.h"
 #include "desktop/QtPlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace desktoptest {
 
@@ -27,7 +28,6 @@ class WindowTest : public ::testing::Test {
   static constexpr double kDpi = 96;
 
   WindowTest() {
-    form.Load();
     window.show();
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -46,6 +46,7 @@ class WindowTest : public ::testing::Test {
   RecordingPlatform platform;
   ui::Form1 form{platform};
   desktop::MainWindow window{form, platform, kDpi};
+  window::Behaviour behaviour{form};
 };
 
 /// Twips to pixels at 96 DPI: 15 twips per pixel, rounded.

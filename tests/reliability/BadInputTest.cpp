@@ -12,6 +12,7 @@
 
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -123,7 +124,7 @@ TEST(BadInput, RangeFields) {
       SCOPED_TRACE(std::string(inEnd ? "txEnd " : "txStart ") + c.name);
       testsupport::FakePlatform fake;
       ui::Form1 form(fake);
-      form.Load();
+      const window::Behaviour behaviour(form);
       form.txStart.userEdit(inEnd ? "" : c.text);
       form.txEnd.userEdit(inEnd ? c.text : "");
       form.Command1.click();
@@ -247,7 +248,7 @@ TEST(BadInput, OptionFields) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 form(fake);
-    form.Load();
+    const window::Behaviour behaviour(form);
     form.ckCube.userToggle();
     (form.*c.field).userEdit(c.text);
     form.txStart.userEdit("20");

@@ -35,6 +35,7 @@
 #include "reliability/Oracle.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -84,7 +85,6 @@ struct ListTrack {
 class Session {
  public:
   Session(std::uint64_t seed, Scale scale) : seed_(seed), scale_(scale), rng_(seed) {
-    form_.Load();
     Follow(form_.lsPrimes, primes_, true);
     Follow(form_.lsComp, comp_, true);
     Follow(form_.lsMissed, missed_, false);
@@ -654,6 +654,7 @@ class Session {
   std::mt19937_64 rng_;
   testsupport::FakePlatform fake_;
   ui::Form1 form_{fake_};
+  window::Behaviour behaviour_{form_};
 
   ListTrack primes_, comp_, missed_, resistant_, pseudo_;
   std::vector<std::string> filedOrder_;  ///< numbers filed in lsPrimes or lsComp, in order

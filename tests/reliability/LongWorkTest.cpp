@@ -17,6 +17,7 @@
 #include "scan/ScanRun.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -35,7 +36,7 @@ TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
 
   testsupport::FakePlatform fake;
   ui::Form1 form(fake);
-  form.Load();
+  const window::Behaviour behaviour(form);
   form.ckFermat.userToggle();  // off: the number goes straight to the sampling
   form.txStart.userEdit(number);
   form.txEnd.userEdit(ToText(n + 100));
@@ -76,7 +77,7 @@ TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
 TEST(LongWork, AHundredMillionResiduesKeepTheRowWithinTheCap) {
   testsupport::FakePlatform fake;
   ui::Form1 form(fake);
-  form.Load();
+  const window::Behaviour behaviour(form);
   form.txLogB.userEdit("1.001");  // bound (ln n / ln 1.001)^2 = 191 million
   form.txLogx.userEdit("^2");
   form.txStart.userEdit("1000003");
@@ -128,7 +129,7 @@ TEST(LongWork, EverySamplingTextLetsAStopEndTheRun) {
     if (child == 0) {
       testsupport::FakePlatform fake;
       ui::Form1 form(fake);
-      form.Load();
+      const window::Behaviour behaviour(form);
       if (c.root) form.ckCube.userToggle();
       (form.*c.field).userEdit(c.text);
       form.txStart.userEdit("1000003");

@@ -7,6 +7,7 @@
 
 #include "scan/ScanFixture.h"
 #include "scan/ScanRun.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(OutcomesTest, InterruptedCertification) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     if (c.rejectEverything) {
       RejectEverything(f);
     } else {
@@ -129,7 +130,7 @@ TEST_F(OutcomesTest, SingleNumberVerdicts) {
     SCOPED_TRACE(c.number);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");

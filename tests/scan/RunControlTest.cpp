@@ -1,55 +1,24 @@
-// The run and its control: reading the range, the loop's ending, pausing and
-// resuming, the second button and Esc, the mode list's events, and the error
-// report in the status box.
+// The run: reading the range, the loop's ending, pausing and resuming, the
+// error report in the status box, and the run's recorded end. The window's
+// operations that start and pause it are tested in tests/window.
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Controls.h"
 #include "scan/RunControl.h"
-#include "scan/ScanFixture.h"
+#include "scan/RunFixture.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 namespace {
 
+using platform::ErrorKind;
 using platform::SystemColor;
+using scan::RunEndKind;
 
-class RunControlTest : public ScanFixture {
- protected:
-  RunControlTest() {
-    // The filter alone decides, so a yield is the one after each number.
-    form.ckFermat.setChecked(false);
-    SamplingOff();
-  }
-  /// Runs `step` once, at the yield after the number `n`.
-  void AfterNumber(const std::string& n, std::function<void()> step) {
-    platform.onEveryYield = [this, n, step, done = false]() mutable {
-      if (!done && form.state.curN.toText() == n) {
-        done = true;
-        step();
-      }
-    };
-  }
-  void ExpectIdleAfterRun() {
-    EXPECT_FALSE(form.state.isRunning);
-    EXPECT_FALSE(form.state.stopRequested);
-    EXPECT_FALSE(form.state.isCleared);
-    EXPECT_FALSE(form.Timer1.timerEnabled());
-    EXPECT_EQ(form.Command2.caption(), "&Clear");
-  }
-  /// The numbers filed in lsPrimes and lsComp, in increasing order.
-  static std::vector<std::string> Filed(const ui::Form1& f) {
-    std::vector<std::string> all = Numbers(f.lsPrimes);
-    for (const std::string& n : Numbers(f.lsComp)) all.push_back(n);
-    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-      return std::stod(a) < std::stod(b);
-    });
-    return all;
-  }
-  std::vector<std::string> Filed() const { return Filed(form); }
-};
+class RunControlTest : public RunFixture {};
 
 TEST_F(RunControlTest, RangeFromTheTwoFields) {
   struct Case {
@@ -71,7 +40,7 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
     SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     f.txStart.setText(c.start);
@@ -121,6 +90,8 @@ TEST_F(RunControlTest, TooLongRangeText) {
     form.Command2.setCaption("&Close");
     Scan(c.start, c.end);
     EXPECT_EQ(form.txErr.text(), "Numbers cannot exceed 27 digits.");
+    EXPECT_EQ(LastEnd().kind, RunEndKind::Refused);
+    EXPECT_EQ(LastEnd().message, form.txErr.text());
     EXPECT_EQ(form.txErr.foreColor(), SystemColor::ButtonText);
     EXPECT_EQ(form.txErr.backColor(), SystemColor::Window);
     EXPECT_TRUE(c.focus->hasFocus());
@@ -133,6 +104,7 @@ TEST_F(RunControlTest, TooLongRangeText) {
   Scan(std::string(27, '9'), "");
   EXPECT_EQ(Rows(form.lsPrimes),
             (std::vector<std::string>{std::string(27, '9') + "   :   3;"}));
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Completed);
 }
 
 TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
@@ -143,31 +115,33 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     const char* end;
     std::string message;  // empty: any description beyond "Error:\r\n"
     int filed;            // rows filed before the error
+    ErrorKind kind;       // the RunError's kind, as the run's end records it
   };
   const std::vector<Case> cases = {
-      {"both fields empty", nullptr, "", "", "", 0},
-      {"a range text that is no number", nullptr, "12x", "20", "", 0},
+      {"both fields empty", nullptr, "", "", "", 0, ErrorKind::TypeMismatch},
+      {"a range text that is no number", nullptr, "12x", "20", "", 0, ErrorKind::TypeMismatch},
       {"overflow in a stage", [](ui::Form1& f) {
          f.ckLog.setChecked(true);
          f.txLogx.setText("*99999999999999999999999999999999");
        },
-       "5", "8", "Number or range exceeds bounds of program.", 0},
+       "5", "8", "Number or range exceeds bounds of program.", 0, ErrorKind::Overflow},
       {"txLogx whose rest is no number", [](ui::Form1& f) {
          f.ckLog.setChecked(true);
          f.txLogx.setText("^a");
        },
-       "7", "8", "", 0},
+       "7", "8", "", 0, ErrorKind::TypeMismatch},
       {"Root window with the divisor 0", [](ui::Form1& f) {
          f.ckCube.setChecked(true);
          f.txExp.setText("0");
        },
-       "23", "30", "Division by zero", 2},  // 23 is too small for Root; 24 is filtered
+       // 23 is too small for Root; 24 is filtered.
+       "23", "30", "Division by zero", 2, ErrorKind::DivisionByZero},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     if (c.setup) c.setup(f);
@@ -191,6 +165,12 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     EXPECT_EQ(f.Command2.caption(), "&Clear");
     EXPECT_FALSE(f.state.isRunning);
     EXPECT_EQ(f.state.resumeN, 0);
+    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
+    const scan::RunEnd& end = *behaviour.lastRunEnd();
+    EXPECT_EQ(end.kind, RunEndKind::Failed);
+    EXPECT_EQ(end.errorKind, c.kind);
+    EXPECT_EQ("Error:\r\n" + end.message, text);
+    EXPECT_EQ(end.resumeN, 0);
   }
 }
 
@@ -206,6 +186,8 @@ TEST_F(RunControlTest, PauseFilesTheNumberAndResumesAfterIt) {
   Scan("2", "9");
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
   EXPECT_EQ(form.state.resumeN, 6);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Paused);
+  EXPECT_EQ(LastEnd().resumeN, 6);
   ExpectIdleAfterRun();
   const float startTick = form.state.startTick;
 
@@ -217,6 +199,8 @@ TEST_F(RunControlTest, PauseFilesTheNumberAndResumesAfterIt) {
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(form.stMissed.caption(), "kept");
   EXPECT_EQ(form.state.startTick, startTick);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Completed);
+  EXPECT_EQ(LastEnd().resumeN, 0);
   // A completed resumed run keeps its resume point: Test runs from there again.
   EXPECT_EQ(form.state.resumeN, 6);
   form.Command1.click();
@@ -246,6 +230,8 @@ TEST_F(RunControlTest, StopAfterTheLastNumberLeavesNothingToResume) {
   AfterNumber("3", [this] { form.Command2.click(); });
   Scan("2", "3");
   EXPECT_EQ(form.state.resumeN, 4);
+  EXPECT_EQ(LastEnd().kind, RunEndKind::Paused);
+  EXPECT_EQ(LastEnd().resumeN, 4);
   platform.onEveryYield = nullptr;
   form.Command1.click();
   EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3"}));
@@ -271,102 +257,6 @@ TEST_F(RunControlTest, StopScrollsTheListsThatHoldRows) {
   EXPECT_EQ(form.lsPseudo.topIndex(), 0);
 }
 
-TEST_F(RunControlTest, EscapeAndSecondButton) {
-  // Running: Esc pauses.
-  AfterNumber("3", [this] {
-    form.userKeyDown(27);
-  });
-  Scan("2", "9");
-  EXPECT_EQ(form.state.resumeN, 4);
-  platform.onEveryYield = nullptr;
-
-  // Other keys do nothing.
-  int key = 13;
-  scan::FormKeyDown(form, key);
-  EXPECT_EQ(key, 13);
-  EXPECT_EQ(form.lsPrimes.listCount() + form.lsComp.listCount(), 2);
-
-  // Idle: the first Esc clears, the second ends the program.
-  key = 27;
-  scan::FormKeyDown(form, key);
-  EXPECT_EQ(form.Command2.caption(), "&Close");
-  EXPECT_TRUE(form.state.isCleared);
-  EXPECT_EQ(form.state.resumeN, 0);
-  EXPECT_EQ(platform.endRequests, 0);
-  scan::FormKeyDown(form, key);
-  EXPECT_EQ(platform.endRequests, 1);
-}
-
-TEST_F(RunControlTest, RunStartClearsTheClearedState) {
-  form.Command2.click();  // Idle: clear
-  ASSERT_TRUE(form.state.isCleared);
-  Scan("2", "3");
-  EXPECT_FALSE(form.state.isCleared);
-  form.Command2.click();  // clears again rather than ending the program
-  EXPECT_EQ(platform.endRequests, 0);
-}
-
-TEST_F(RunControlTest, ModeListPausesAndChoosingResumes) {
-  // Opening the list pauses after the number; choosing an item resumes.
-  AfterNumber("4", [this] { form.cbCorvanic.userDropDown(); });
-  Scan("2", "7");
-  EXPECT_EQ(form.state.resumeN, 5);
-  platform.onEveryYield = nullptr;
-  form.cbCorvanic.userChoose(2);
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(form.Command2.caption(), "&Clear");
-}
-
-TEST_F(RunControlTest, ChoosingWhileStoppingWithdrawsTheStop) {
-  AfterNumber("4", [this] {
-    form.cbCorvanic.userDropDown();
-    form.cbCorvanic.userChoose(1);
-  });
-  Scan("2", "7");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(form.state.resumeN, 0);
-}
-
-TEST_F(RunControlTest, ModeListOpenedWithoutRunStopsTheNextRunEarly) {
-  form.cbCorvanic.userDropDown();
-  Scan("2", "7");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2"}));
-  EXPECT_EQ(form.state.resumeN, 3);
-}
-
-// A Test press inside a yield of the run is ignored: no second run nested
-// in the first.
-TEST_F(RunControlTest, TestPressDuringRunIsIgnored) {
-  int presses = 0;
-  platform.onEveryYield = [this, &presses] {
-    if (presses++ < 3) form.Command1.click();
-  };
-  Scan("2", "5");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
-  // A mode chosen while a paused run is resumed behaves the same way.
-  AfterNumber("3", [this] { form.Command2.click(); });
-  form.Command2.click();  // clear
-  Scan("2", "5");
-  platform.onEveryYield = [this] { form.cbCorvanic.userChoose(0); };
-  form.Command1.click();
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4", "5"}));
-}
-
-// An edit of a range field during a run pauses it and keeps the results.
-TEST_F(RunControlTest, RangeEditDuringRunPauses) {
-  AfterNumber("4", [this] { form.txStart.setText("8"); });
-  Scan("2", "9");
-  EXPECT_EQ(Filed(), (std::vector<std::string>{"2", "3", "4"}));
-  EXPECT_EQ(form.state.resumeN, 5);
-  ExpectIdleAfterRun();
-}
-
-TEST_F(RunControlTest, ClosingTheWindowEndsTheProgram) {
-  AfterNumber("3", [this] { form.userClose(); });
-  Scan("2", "4");
-  EXPECT_EQ(platform.endRequests, 1);
-}
-
 // A number whose stage loop would run practically for ever (a LogB power of
 // 100) is given up once a stop request has stood long enough: it is not
 // filed, the run pauses at it, and resuming with saner options files it.
@@ -378,6 +268,8 @@ TEST_F(RunControlTest, StandingStopGivesUpAnEndlessNumber) {
   EXPECT_FALSE(form.state.isRunning);
   EXPECT_EQ(form.Command2.caption(), "&Clear");
   EXPECT_EQ(form.state.resumeN, platform::Number(1000003));
+  EXPECT_EQ(LastEnd().kind, RunEndKind::GivenUp);
+  EXPECT_EQ(LastEnd().resumeN, platform::Number(1000003));
   EXPECT_EQ(form.lsPrimes.listCount(), 0);
   EXPECT_EQ(form.lsComp.listCount(), 0);
   EXPECT_EQ(form.txErr.text().rfind("Status: Normal", 0), 0u);

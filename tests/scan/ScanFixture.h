@@ -9,13 +9,12 @@
 
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 
 class ScanFixture : public ::testing::Test {
  protected:
-  ScanFixture() { form.Load(); }
-
   /// Puts the range into the fields and presses Test.
   void Scan(const std::string& start, const std::string& end) {
     form.txStart.setText(start);
@@ -44,6 +43,7 @@ class ScanFixture : public ::testing::Test {
 
   testsupport::FakePlatform platform;
   ui::Form1 form{platform};
+  window::Behaviour behaviour{form};
 };
 
 }  // namespace scantest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/ScanFixture.h"
+#include "window/Behaviour.h"
 
 namespace scantest {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fake;
     ui::Form1 f(fake);
-    f.Load();
+    const window::Behaviour behaviour(f);
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");

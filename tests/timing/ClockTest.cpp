@@ -15,14 +15,13 @@
 #include "platform/RunError.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace timing {
 namespace {
 
 class ClockTest : public ::testing::Test {
  protected:
-  ClockTest() { form.Load(); }
-
   /// One tick at the given system tick count.
   void TickAt(std::int32_t tickCount) {
     platform.tick = tickCount;
@@ -36,6 +35,7 @@ class ClockTest : public ::testing::Test {
 
   testsupport::FakePlatform platform;
   ui::Form1 form{platform};
+  window::Behaviour behaviour{form};
   ui::FormRunState& s = form.state;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/RunError.h"
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
 namespace ui {
 namespace {
@@ -21,8 +22,6 @@ using platform::SystemColor;
 
 class ListsTest : public ::testing::Test {
  protected:
-  ListsTest() { form.Load(); }
-
   static void Fill(platform::ListBox& list, std::initializer_list<const char*> rows) {
     for (const char* row : rows) list.addItem(row);
   }
@@ -30,6 +29,7 @@ class ListsTest : public ::testing::Test {
 
   testsupport::FakePlatform platform;
   Form1 form{platform};
+  window::Behaviour behaviour{form};
 };
 
 constexpr int kCtrlA = 1;
@@ -289,7 +289,7 @@ TEST_F(ListsTest, FailureLeavesTheRemainingListsUnmeasured) {
     }
   } failing;
   Form1 f{failing};
-  f.Load();
+  const window::Behaviour behaviour(f);
   f.lsPrimes.addItem("123");
   f.lsComp.addItem("fails");
   f.lsPseudo.addItem("123456");

@@ -5,7 +5,7 @@
 // The only ones that touch the run are the range fields, which pause a run in
 // progress (or clear the results when none is) as soon as they are edited.
 
-#include "ui/OptionHandlers.h"
+#include "window/OptionHandlers.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -16,7 +16,7 @@
 #include "ui/Form1.h"
 #include "ui/ListHandlers.h"
 
-namespace ui {
+namespace window {
 
 using platform::SystemColor;
 
@@ -59,7 +59,7 @@ bool TooLongToCertify(std::string_view endText) {
   return platform::CharCount(platform::TrimBlanks(endText)) > kMaxCertifyChars;
 }
 
-void ckBase6_Click(Form1& form) {
+void ckBase6_Click(ui::Form1& form) {
   if (form.ckBase6.checked()) {
     form.lsPrimes.setTooltip("Prime numbers with Base 6 and prime base residues");
     form.lsComp.setTooltip("Composite numbers with Base 6 residues");
@@ -69,7 +69,7 @@ void ckBase6_Click(Form1& form) {
   }
 }
 
-void ckCertify_Click(Form1& form) {
+void ckCertify_Click(ui::Form1& form) {
   const bool on = form.ckCertify.checked();
   using Controls = std::initializer_list<platform::Control*>;
   for (platform::Control* control : Controls{&form.lsResistant, &form.lbResistCnt, &form.lbResistant,
@@ -80,7 +80,7 @@ void ckCertify_Click(Form1& form) {
   if (TooLongToCertify(form.txEnd.text())) form.ckCertify.setChecked(false);
 }
 
-void ckMore_Click(Form1& form) {
+void ckMore_Click(ui::Form1& form) {
   const Layout& layout = form.ckMore.checked() ? kExpanded : kCollapsed;
   form.setWidth(layout.formWidth);
   form.txErr.setWidth(layout.txErrWidth);
@@ -92,7 +92,7 @@ void ckMore_Click(Form1& form) {
   form.Command2.setVisible(layout.command2Visible);
 }
 
-void ckFermat_Click(Form1& form) {
+void ckFermat_Click(ui::Form1& form) {
   const bool on = form.ckFermat.checked();
   form.cbCorvanic.setEnabled(on);
   form.txBases.setEnabled(on);
@@ -103,7 +103,7 @@ namespace {
 
 /// One detection method's fields follow its check box; the heading
 /// "Pseudoprimes" stays enabled while at least one of the two methods is on.
-void FollowDetectionMethod(Form1& form, bool on, platform::TextBox& first,
+void FollowDetectionMethod(ui::Form1& form, bool on, platform::TextBox& first,
                            platform::TextBox& second, bool otherOn) {
   first.setEnabled(on);
   second.setEnabled(on);
@@ -112,24 +112,24 @@ void FollowDetectionMethod(Form1& form, bool on, platform::TextBox& first,
 
 }  // namespace
 
-void ckLog_Click(Form1& form) {
+void ckLog_Click(ui::Form1& form) {
   FollowDetectionMethod(form, form.ckLog.checked(), form.txLogB, form.txLogx,
                         form.ckCube.checked());
 }
 
-void ckCube_Click(Form1& form) {
+void ckCube_Click(ui::Form1& form) {
   FollowDetectionMethod(form, form.ckCube.checked(), form.txCubeRoot, form.txExp,
                         form.ckLog.checked());
 }
 
 // The same test the LogB sampling applies: a number is a logarithm base, any
 // other text (such as "e") asks for the natural logarithm.
-void txLogB_Change(Form1& form) {
+void txLogB_Change(ui::Form1& form) {
   const bool isBase = platform::ReadsAsNumber(form.txLogB.text(), form.platform().numberFormat());
   form.ckLog.setCaption(isBase ? "LogB" : "LogN");
 }
 
-void txCubeRoot_Change(Form1& form) {
+void txCubeRoot_Change(ui::Form1& form) {
   if (form.txCubeRoot.text().find('-') != std::string::npos) return;
   form.platform().messageBox("Use a range: 2 values separated with a hyphen.",
                              platform::kProgramTitle, platform::MessageIcon::Information);
@@ -137,21 +137,21 @@ void txCubeRoot_Change(Form1& form) {
   GuardedField_Click(form, form.txCubeRoot);
 }
 
-void txStart_Change(Form1& form) {
+void txStart_Change(ui::Form1& form) {
   TrimRangeField(form.txStart);
   if (form.state.isRunning) {
     scan::PauseRun(form);
   } else if (!form.txEnd.text().empty()) {
-    ClearResults(form);
+    ui::ClearResults(form);
   }
 }
 
-void txEnd_Change(Form1& form) {
+void txEnd_Change(ui::Form1& form) {
   const std::string trimmed = TrimRangeField(form.txEnd);
   if (form.state.isRunning) {
     scan::PauseRun(form);
   } else {
-    ClearResults(form);
+    ui::ClearResults(form);
   }
   if (TooLongToCertify(trimmed)) {
     form.ckCertify.setChecked(false);
@@ -163,7 +163,7 @@ void txEnd_Change(Form1& form) {
   }
 }
 
-void TextField_GotFocus(Form1& form, platform::TextBox& field) {
+void TextField_GotFocus(ui::Form1& form, platform::TextBox& field) {
   field.selectAll();
   if (&field != &form.txSelect) form.state.selectGuard = false;
 }
@@ -171,12 +171,12 @@ void TextField_GotFocus(Form1& form, platform::TextBox& field) {
 // A mouse click first gives the field the focus (which selects all and drops
 // the guard), then places the caret, then reports the click: the click
 // selects all again and sets the guard, so the next click places the caret.
-void GuardedField_Click(Form1& form, platform::TextBox& field) {
+void GuardedField_Click(ui::Form1& form, platform::TextBox& field) {
   if (form.state.selectGuard) return;
   form.state.selectGuard = true;
   field.selectAll();
 }
 
-void txSelect_Click(Form1& form) { form.txSelect.selectAll(); }
+void txSelect_Click(ui::Form1& form) { form.txSelect.selectAll(); }
 
-}  // namespace ui
+}  // namespace window

@@ -2,7 +2,7 @@
 // program's own changes raise the same events as the user's, so most cases
 // set a control and read what its handler did to the others.
 
-#include "ui/OptionHandlers.h"
+#include "window/OptionHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 
 #include "support/FakePlatform.h"
 #include "ui/Form1.h"
+#include "window/Behaviour.h"
 
-namespace ui {
+namespace window {
 namespace {
 
 using platform::SystemColor;
+using ui::Form1;
 
 class OptionsTest : public ::testing::Test {
  protected:
-  OptionsTest() { form.Load(); }
-
   /// Whether the six Ignored and Resistant controls are all enabled (true),
   /// all disabled (false); fails the test when they disagree.
   bool CertifyControlsEnabled() {
@@ -45,6 +45,7 @@ class OptionsTest : public ::testing::Test {
 
   testsupport::FakePlatform platform;
   Form1 form{platform};
+  window::Behaviour behaviour{form};
 };
 
 // ---------------------------------------------------------------------------
@@ -180,7 +181,7 @@ TEST_F(OptionsTest, CertifyCannotStayCheckedForAnEndOfMoreThanTwelveCharacters) 
     SCOPED_TRACE(c.end);
     testsupport::FakePlatform fresh;
     Form1 f{fresh};
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.txEnd.setText(c.end);
     f.ckCertify.setChecked(true);
     EXPECT_EQ(f.ckCertify.checked(), c.certifies);
@@ -243,7 +244,7 @@ TEST_F(OptionsTest, RangeEditsClearOrPause) {
     SCOPED_TRACE(c.name);
     testsupport::FakePlatform fresh;
     Form1 f{fresh};
-    f.Load();
+    const window::Behaviour behaviour(f);
     f.txEnd.setText(c.end);
     f.lsPrimes.addItem("7");
     f.lbPrimeCnt.setCaption("1");
@@ -342,4 +343,4 @@ TEST_F(OptionsTest, RowBoxSelectsAlwaysAndLeavesTheGuard) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace window

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The include rule of src/: each folder may include only itself and the
+# folders below it, and the Qt-free core includes no Qt header. Lists every
+# offending #include and fails when there is one.
+#
+# Usage: tests/check_layers.sh [SRC_DIR]   (default: the src/ next to tests/)
+set -euo pipefail
+src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
+
+# Bottom to top. desktop and headless are two hosts side by side: each may
+# include every core folder, neither the other.
+core=(platform bignum factors ui timing scan window)
+declare -A allowed
+below=""
+for folder in "${core[@]}"; do
+  allowed[$folder]="$below $folder"
+  below="$below $folder"
+done
+allowed[desktop]="$below desktop"
+allowed[headless]="$below headless"
+
+status=0
+for dir in "$src"/*/; do
+  folder=$(basename "$dir")
+  if [[ -z ${allowed[$folder]+set} ]]; then
+    echo "src/$folder: not in the layer list of $0" >&2
+    status=1
+    continue
+  fi
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"${rest#*:}")
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "src/$folder/${file#"$dir"}:$line: includes $target/, which $folder/ may not include" >&2
+      status=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$dir"* /dev/null || true)
+  if [[ $folder != desktop && $folder != headless ]]; then
+    while IFS= read -r hit; do
+      echo "src/$folder/${hit#"$dir"}: Qt in the Qt-free core" >&2
+      status=1
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$dir"* /dev/null || true)
+  fi
+done
+exit $status

@@ -1,0 +1,61 @@
+// The scan command's exit status comes from the run's recorded end alone:
+// runs that end each way, on a window with no display, and the same ends
+// with their messages reworded.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "headless/ScanCommand.h"
+#include "scan/RunEnd.h"
+#include "support/FakePlatform.h"
+#include "ui/Form1.h"
+#include "window/Behaviour.h"
+
+namespace {
+
+using scan::RunEndKind;
+
+TEST(ExitStatus, FollowsHowTheRunEndedNotItsMessage) {
+  struct Case {
+    const char* name;
+    std::string start, end;
+    std::function<void(ui::Form1&, testsupport::FakePlatform&)> setup;
+    RunEndKind kind;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"completed", "2", "9", nullptr, RunEndKind::Completed, 0},
+      {"range refused", std::string(28, '1'), "5", nullptr, RunEndKind::Refused, 1},
+      {"overflow", "5", "8",
+       [](ui::Form1& f, testsupport::FakePlatform&) {
+         f.txLogx.setText("*99999999999999999999999999999999");
+       },
+       RunEndKind::Failed, 1},
+      {"paused", "2", "9",
+       [](ui::Form1& f, testsupport::FakePlatform& fake) {
+         fake.at(2, [&f] { f.Command2.click(); });
+       },
+       RunEndKind::Paused, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakePlatform fake;
+    ui::Form1 form(fake);
+    const window::Behaviour behaviour(form);
+    if (c.setup) c.setup(form, fake);
+    form.txStart.setText(c.start);
+    form.txEnd.setText(c.end);
+    form.Command1.click();
+    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
+    scan::RunEnd end = *behaviour.lastRunEnd();
+    EXPECT_EQ(end.kind, c.kind);
+    EXPECT_EQ(headless::ExitStatus(end), c.status);
+    end.message = "Worded otherwise.";
+    EXPECT_EQ(headless::ExitStatus(end), c.status);
+  }
+}
+
+}  // namespace
