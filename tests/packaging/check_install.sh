@@ -28,7 +28,7 @@ case ${1:-} in
     else
       dpkg-deb -x "$2" "$root"
       echo "Depends: $(dpkg-deb -f "$2" Depends)"
-      needs=$(dpkg-deb -f "$2" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
+      needs=$(dpkg-deb -f "$2" Depends | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//')
       for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
         grep -qxF "$lib" <<<"$needs" || fail "the package does not depend on $lib"
       done
