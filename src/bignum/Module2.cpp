@@ -12,6 +12,7 @@
 
 #include "bignum/ModPowWords.h"
 #include "platform/RunError.h"
+#include "platform/Utf8.h"
 
 namespace bignum {
 
@@ -23,9 +24,6 @@ using u128 = unsigned __int128;
 constexpr std::size_t kMaxHexDigits = 23;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-/// A UTF-8 continuation byte belongs to the character before it.
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -82,7 +80,7 @@ std::optional<platform::Number> HexToDec(std::string_view text) {
   std::size_t characters = 0;
   u128 value = 0;
   for (char c : text) {
-    if (IsContinuationByte(c)) continue;
+    if (platform::IsContinuationByte(c)) continue;
     if (++characters > kMaxHexDigits) return std::nullopt;
     const unsigned v = words::HexDigitValue(c);
     value = value << 4 | (v == words::kNotHex ? 0 : v);

@@ -1,5 +1,7 @@
 #include "desktop/TextMapping.h"
 
+#include "platform/Utf8.h"
+
 namespace desktop {
 
 namespace {
@@ -20,10 +22,7 @@ class Walker {
       viewUnits = 1;
       return;
     }
-    std::size_t bytes = 1;
-    if (lead >= 0xF0) bytes = 4;
-    else if (lead >= 0xE0) bytes = 3;
-    else if (lead >= 0xC0) bytes = 2;
+    const std::size_t bytes = platform::CharacterEnd(text_, at_) - at_;
     at_ += bytes;
     codePoints = 1;
     viewUnits = bytes == 4 ? 2 : 1;

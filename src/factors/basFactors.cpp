@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/CheckedMath.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "platform/RunError.h"
@@ -18,13 +19,6 @@ namespace {
 /// The room of the prime-factor table. A number of up to 27 digits has at
 /// most 20 distinct prime factors, so it is never reached.
 constexpr std::size_t kFactorTableRows = 1000;
-
-/// The platform's power function where the report uses it: a fractional
-/// power of a negative number does not exist.
-double Power(double base, double exponent) {
-  if (base < 0 && exponent != std::floor(exponent)) throw RunError(ErrorKind::InvalidArgument);
-  return std::pow(base, exponent);
-}
 
 /// Removes `tail` from the end of `text`; a text too short for it is an
 /// invalid argument, as cutting a negative length is.
@@ -116,6 +110,7 @@ std::string CompositeFactors(const TrialDivisionContext& context, const Number& 
 
 std::string SquareNeighbours(const Number& n, const platform::NumberFormat& format) {
   using platform::FormatGeneral;
+  using platform::Power;
   const double x = n.toDouble();
   const double r = Power(x, 0.5);
   const double a = std::floor(r);

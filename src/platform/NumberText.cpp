@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/RunError.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -469,8 +470,8 @@ std::string TrimBlanks(std::string_view text) {
 
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
+  for (char c : text)
+    if (!IsContinuationByte(c)) ++count;
   return count;
 }
 
@@ -485,14 +486,11 @@ std::string Hex32(std::int32_t value) {
 
 namespace {
 
-/// Rounds half to even; NaN and infinities raise Overflow.
+/// Rounds half to even (the default rounding mode, which the program never
+/// changes); NaN and infinities raise Overflow.
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) throw RunError(ErrorKind::Overflow);
-  const double lower = std::floor(value);
-  const double diff = value - lower;
-  if (diff > 0.5) return lower + 1;
-  if (diff < 0.5) return lower;
-  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+  return std::nearbyint(value);
 }
 
 }  // namespace

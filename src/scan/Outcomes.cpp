@@ -11,7 +11,6 @@
 #include "factors/basFactors.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
-#include "scan/RunControl.h"
 #include "scan/ScanRun.h"
 #include "ui/Form1.h"
 

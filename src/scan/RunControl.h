@@ -1,14 +1,9 @@
 #pragma once
-// The run and its stop request: Pop, InitialState, PauseRun, and
-// AddPseudoprime for the stages. The window's buttons, keys and mode list
-// that start and pause a run live in window/Behaviour.h; the map of the whole
-// scan is in README.md next to this file.
-//
-// Flow of one run:  Pop: read and check the range -> InitialState -> for
-// curN = startN .. endN: candidate filter -> Fermat test -> LogB and Root
-// sampling -> one of the three outcomes (composite entry, rejection path,
-// acceptance path) -> yield -> stop or FitListWidths -> the run's ending,
-// returned as a RunEnd.
+// The run and its stop request: Pop, InitialState, PauseRun, the whole of
+// what the rest of the program calls in scan/. The window's buttons, keys
+// and mode list that start and pause a run live in window/Behaviour.h. How
+// a run flows, number by number, and how it ends: README.md next to this
+// file.
 
 #include "scan/RunEnd.h"
 
@@ -27,7 +22,5 @@ void InitialState(ui::Form1& form);
 /// Requests a stop after the current number (the second button, Esc, a range
 /// edit during a run, the headless Ctrl+C).
 void PauseRun(ui::Form1& form);
-/// Reports the number under test as a pseudoprime in lsPseudo.
-void AddPseudoprime(ui::Form1& form);
 
 }  // namespace scan

@@ -1,7 +1,8 @@
 #pragma once
 // The scan's private pieces: the locals of one run of Pop, the stages that
-// judge a number, and the outcomes that file it. Only src/scan includes this;
-// the rest of the program sees RunControl.h.
+// judge a number, the outcomes that file it and the pseudoprime report the
+// samplings call. Only src/scan and its tests include this; the rest of the
+// program sees RunControl.h and RunEnd.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -149,18 +150,11 @@ void JudgeNumber(ui::Form1& form, ScanRun& run);
 void CompositeEntry(ui::Form1& form, ScanRun& run);
 void RejectionPath(ui::Form1& form, ScanRun& run);
 void AcceptancePath(ui::Form1& form, ScanRun& run);
-
-// --- Doubles that raise instead of giving NaN or infinity ------------------
-
-/// Natural logarithm; 0 and negatives raise InvalidArgument.
-[[nodiscard]] double Ln(double x);
-/// a / b; b = 0 raises DivisionByZero.
-[[nodiscard]] double Divide(double a, double b);
-/// a * b; a product beyond the range of a double raises Overflow.
-[[nodiscard]] double Multiply(double a, double b);
-/// a ^ b; 0 to a negative power raises DivisionByZero, a negative base to a
-/// fractional power InvalidArgument, an infinite result Overflow.
-[[nodiscard]] double Power(double a, double b);
+/// Reports curN as a pseudoprime: its factor report goes into lsPseudo
+/// (dropping the oldest row above the cap), pseudoCount grows and shows in
+/// lbPseudos, and lsPseudo scrolls to its newest row. Called by the LogB and
+/// Root samplings before the rejection path.
+void AddPseudoprime(ui::Form1& form);
 
 /// Appends a double in the general form (whole values below 10^15 without
 /// going through a temporary text).

@@ -12,46 +12,22 @@
 #include "bignum/Module1.h"
 #include "bignum/Module2.h"
 #include "factors/TrialDivision.h"
+#include "platform/CheckedMath.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
-#include "scan/RunControl.h"
+#include "platform/Utf8.h"
 #include "scan/ScanRun.h"
 #include "ui/Form1.h"
 
 namespace scan {
 
+using platform::Divide;
 using platform::ErrorKind;
+using platform::Ln;
+using platform::Multiply;
 using platform::Number;
+using platform::Power;
 using platform::RunError;
-
-// ---------------------------------------------------------------------------
-// Doubles that raise
-
-double Ln(double x) {
-  if (!(x > 0)) throw RunError(ErrorKind::InvalidArgument);
-  return std::log(x);
-}
-
-double Divide(double a, double b) {
-  if (b == 0) throw RunError(ErrorKind::DivisionByZero);
-  const double q = a / b;
-  if (!std::isfinite(q)) throw RunError(ErrorKind::Overflow);
-  return q;
-}
-
-double Multiply(double a, double b) {
-  const double p = a * b;
-  if (!std::isfinite(p)) throw RunError(ErrorKind::Overflow);
-  return p;
-}
-
-double Power(double a, double b) {
-  if (a == 0 && b < 0) throw RunError(ErrorKind::DivisionByZero);
-  if (a < 0 && b != std::floor(b)) throw RunError(ErrorKind::InvalidArgument);
-  const double p = std::pow(a, b);
-  if (!std::isfinite(p)) throw RunError(ErrorKind::Overflow);
-  return p;
-}
 
 void AppendGeneral(std::string& out, double value) {
   // Whole values below 10^15 are their digits in the general form.
@@ -128,12 +104,7 @@ double FermatResidue(ui::Form1& form, ScanRun& run, const Number& n, double nDou
 
 /// The first character of a UTF-8 text (empty for an empty text).
 std::string_view FirstCharacter(std::string_view text) {
-  if (text.empty()) return text;
-  std::size_t length = 1;
-  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    ++length;
-  }
-  return text.substr(0, length);
+  return text.empty() ? text : text.substr(0, platform::CharacterEnd(text, 0));
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ TEST(ModOf, ZeroDivisorRaisesDivisionByZero) {
 }
 
 // Word-sized divisors go through the machine-word path, larger ones through
-// Number division; both must agree with 128-bit integer arithmetic.
+// Number division; both must agree with 128-bit integer arithmetic. On the
+// Number path a negative dividend takes the product b * floor(a / b), one
+// divisor beyond |a|; past 2^96 - 1 (only for dividends beyond the 27 digits
+// of a range) that product overflows, as every Number result past it does.
 TEST(ModOf, AgreesWithIntegerRemainderOnRandomOperands) {
   std::mt19937_64 random(::testing::UnitTest::GetInstance()->random_seed());
   auto draw = [&](int bits) {
@@ -109,6 +112,16 @@ TEST(ModOf, AgreesWithIntegerRemainderOnRandomOperands) {
     if (aNegative && expected != 0) expected = b - expected;
     SCOPED_TRACE(testing::Message() << "round " << round << ", a " << Whole(a, aNegative).toText()
                                     << ", b " << Whole(b).toText());
+    const U128 floorProduct = b * (a / b + (aNegative && a % b != 0 ? 1 : 0));
+    if (!wordDivisor && floorProduct > Number::kMaxCoefficient) {
+      try {
+        (void)ModOf(Whole(a, aNegative), Whole(b));
+        ADD_FAILURE() << "no overflow";
+      } catch (const RunError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::Overflow);
+      }
+      continue;
+    }
     EXPECT_EQ(ModOf(Whole(a, aNegative), Whole(b)), Whole(expected).toDouble());
   }
 }

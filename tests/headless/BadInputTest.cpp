@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "headless/RunScan.h"
+#include "support/BadInputs.h"
 
 namespace {
 
 using headlesstest::RunScan;
 using Result = headlesstest::ScanResult;
 
-const std::string k27 = "999999999999999999999999999";
-const std::string k28 = "1000000000000000000000000000";
-const std::string kLongDigits(100000, '7');
-const std::string kLongLetters(100000, 'x');
+using testsupport::k27;
+using testsupport::k28;
+using testsupport::kLongDigits;
+using testsupport::kLongLetters;
 
 struct Case {
   const char* name;
@@ -35,11 +36,11 @@ struct Case {
 };
 
 std::string Mismatch(const std::string& quoted) {
-  return "Error: Type mismatch: \"" + quoted + "\" is not a number\n";
+  return "Error: " + testsupport::MismatchMessage(quoted) + "\n";
 }
-const std::string kEmpty = "Error: Type mismatch: the text is empty\n";
-const std::string kTooLong = "Error: Numbers cannot exceed 27 digits.\n";
-const std::string kOverflow = "Error: Number or range exceeds bounds of program.\n";
+const std::string kEmpty = "Error: " + testsupport::kEmptyTextMessage + "\n";
+const std::string kTooLong = "Error: " + testsupport::kTooLongMessage + "\n";
+const std::string kOverflow = "Error: " + testsupport::kOverflowMessage + "\n";
 const std::string kDone = "1 numbers tested";
 
 // The range, as START alone (a single number, as with an empty end field).

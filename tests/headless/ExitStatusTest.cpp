@@ -10,9 +10,8 @@
 
 #include "headless/ScanCommand.h"
 #include "scan/RunEnd.h"
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace {
 
@@ -42,15 +41,15 @@ TEST(ExitStatus, FollowsHowTheRunEndedNotItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 form(fake);
-    const window::Behaviour behaviour(form);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& form = fresh.form;
     if (c.setup) c.setup(form, fake);
     form.txStart.setText(c.start);
     form.txEnd.setText(c.end);
     form.Command1.click();
-    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
-    scan::RunEnd end = *behaviour.lastRunEnd();
+    ASSERT_TRUE(fresh.behaviour.lastRunEnd().has_value());
+    scan::RunEnd end = *fresh.behaviour.lastRunEnd();
     EXPECT_EQ(end.kind, c.kind);
     EXPECT_EQ(headless::ExitStatus(end), c.status);
     end.message = "Worded otherwise.";

@@ -167,7 +167,11 @@ TEST(ListBox, RowsTheListDoesNotHave) {
   EXPECT_EQ(w.list.listCount(), 2);
 }
 
-TEST(ListBox, CapAtThirtyTwoThousandRows) {
+// The row cap of the result lists is the scan's (tests/scan, ListCaps); here
+// the list's own part of it: dropping the front row moves the top row with
+// the rows, and the running totals count every append and front removal,
+// across a clear too. The list is as full as a capped list gets.
+TEST(ListBox, FrontRemovalsMoveTheTopRowAndCountInTheTotals) {
   constexpr int kCap = 32000;
   Window w;
   int appended = 0, removed = 0;
@@ -182,7 +186,7 @@ TEST(ListBox, CapAtThirtyTwoThousandRows) {
   EXPECT_EQ(w.list.list(0), "row 1");
   EXPECT_EQ(w.list.list(kCap - 1), "row 32000");
   EXPECT_EQ(w.list.topIndex(), kCap - 11);
-  // A run at the cap: every new row pushes the oldest out.
+  // As a run at the cap does: every new row pushes the oldest out.
   for (int i = 0; i < 500; ++i) {
     w.list.addItem("more " + std::to_string(i));
     if (w.list.listCount() > kCap) w.list.removeItem(0);
@@ -190,7 +194,6 @@ TEST(ListBox, CapAtThirtyTwoThousandRows) {
   EXPECT_EQ(w.list.listCount(), kCap);
   EXPECT_EQ(w.list.appendedTotal(), 32501u);
   EXPECT_EQ(w.list.removedFrontTotal(), 501u);
-  EXPECT_EQ(w.list.appendedTotal() - w.list.removedFrontTotal(), static_cast<std::uint64_t>(w.list.listCount()));
   EXPECT_EQ(w.list.list(0), "row 501");
   EXPECT_EQ(w.list.list(kCap - 1), "more 499");
   EXPECT_EQ(appended, 32501);

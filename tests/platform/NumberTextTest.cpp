@@ -272,11 +272,16 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
     std::optional<std::int32_t> as32;
     std::optional<std::int16_t> as16;
   } cases[] = {
+      {0.5, 0, 0},
+      {1.5, 2, 2},
       {2.5, 2, 2},
       {3.5, 4, 4},
-      {-2.5, -2, -2},
       {-0.5, 0, 0},
+      {-1.5, -2, -2},
+      {-2.5, -2, -2},
       {2.4999999, 2, 2},
+      {0.49999999999999994, 0, 0},  // the double below 0.5: x + 0.5 would round up
+      {4.5000000000000009, 5, 5},    // the double above 4.5
       {32767, 32767, 32767},
       {32767.5, 32768, std::nullopt},
       {-32768.5, -32768, -32768},
@@ -299,6 +304,18 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
       EXPECT_EQ(ToInt16(c.value), *c.as16);
     } else {
       EXPECT_EQ(ErrorOf([&] { (void)ToInt16(c.value); }), ErrorKind::Overflow);
+    }
+  }
+  // Every half of the 16-bit range goes to its even neighbour, counted in
+  // integers: k + 0.5 rounds to k when k is even, to k + 1 when it is odd.
+  for (int k = -32769; k <= 32767; ++k) {
+    const double half = k + 0.5;
+    const int even = k % 2 == 0 ? k : k + 1;
+    ASSERT_EQ(ToInt32(half), even) << half;
+    if (even >= -32768 && even <= 32767) {
+      ASSERT_EQ(ToInt16(half), even) << half;
+    } else {
+      ASSERT_EQ(ErrorOf([&] { (void)ToInt16(half); }), ErrorKind::Overflow) << half;
     }
   }
 }

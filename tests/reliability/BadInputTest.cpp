@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "support/FakePlatform.h"
+#include "support/BadInputs.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
 
-const std::string k27 = "999999999999999999999999999";
-const std::string k28 = "1000000000000000000000000000";
-const std::string kLongDigits(100000, '7');
-const std::string kLongLetters(100000, 'x');
+using testsupport::k27;
+using testsupport::k28;
+using testsupport::kLongDigits;
+using testsupport::kLongLetters;
 
 /// The window after one Test press, summed up in one line:
 ///   the rows filed ("P2 C9", or the single row's list and number),
@@ -88,16 +88,17 @@ struct Case {
 // --- The range fields: the text alone, as a single number ------------------
 
 const std::string kNormal = "Status: Normal";
-const std::string kTooLong = "Numbers cannot exceed 27 digits.";
-const std::string kOverflow = "Error:\\r\\nNumber or range exceeds bounds of program.";
+const std::string kTooLong = testsupport::kTooLongMessage;
+const std::string kOverflow = "Error:\\r\\n" + testsupport::kOverflowMessage;
+const std::string kEmpty = "Error:\\r\\n" + testsupport::kEmptyTextMessage;
 
 std::string Mismatch(const std::string& quoted) {
-  return "Error:\\r\\nType mismatch: \"" + quoted + "\" is not a number";
+  return "Error:\\r\\n" + testsupport::MismatchMessage(quoted);
 }
 
 const std::vector<Case> kRangeCases = {
-    {"empty", "", {"", "", "", "Error:\\r\\nType mismatch: the text is empty"}},
-    {"blank", "   ", {"", "", "", "Error:\\r\\nType mismatch: the text is empty"}},
+    {"empty", "", {"", "", "", kEmpty}},
+    {"blank", "   ", {"", "", "", kEmpty}},
     {"27 characters", k27, {"composite " + k27, "", "", kNormal}},
     {"28 characters", k28, {"", "", "", kTooLong}},
     {"plus sign", "+97", {"prime 97", "< 8", "", kNormal}},
@@ -122,9 +123,9 @@ TEST(BadInput, RangeFields) {
   for (const bool inEnd : {false, true}) {
     for (const Case& c : kRangeCases) {
       SCOPED_TRACE(std::string(inEnd ? "txEnd " : "txStart ") + c.name);
-      testsupport::FakePlatform fake;
-      ui::Form1 form(fake);
-      const window::Behaviour behaviour(form);
+      testsupport::FreshWindow fresh;
+      testsupport::FakePlatform& fake = fresh.platform;
+      ui::Form1& form = fresh.form;
       form.txStart.userEdit(inEnd ? "" : c.text);
       form.txEnd.userEdit(inEnd ? c.text : "");
       form.Command1.click();
@@ -155,7 +156,7 @@ std::vector<OptionCase> OptionCases() {
   // With the defaults the range gives P2 C9: 23 and 29 are primes, the
   // window of 29 is "2 - 3" and LogB's bound for 29 is "< 4".
   const Outcome normal = {"P2 C9", "< 4", "2 - 3", kNormal};
-  const std::string divZero = "Error:\\r\\nDivision by zero";
+  const std::string divZero = "Error:\\r\\n" + testsupport::kDivisionByZeroMessage;
   return {
       {"defaults", &F::txBases, "10", normal},
       // txBases: the leading numeric value counts; "Auto" tests at least
@@ -246,9 +247,9 @@ std::vector<OptionCase> OptionCases() {
 TEST(BadInput, OptionFields) {
   for (const OptionCase& c : OptionCases()) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 form(fake);
-    const window::Behaviour behaviour(form);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& form = fresh.form;
     form.ckCube.userToggle();
     (form.*c.field).userEdit(c.text);
     form.txStart.userEdit("20");

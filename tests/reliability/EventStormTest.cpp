@@ -33,9 +33,8 @@
 
 #include "platform/NumberText.h"
 #include "reliability/Oracle.h"
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -652,9 +651,9 @@ class Session {
   std::uint64_t seed_;
   Scale scale_;
   std::mt19937_64 rng_;
-  testsupport::FakePlatform fake_;
-  ui::Form1 form_{fake_};
-  window::Behaviour behaviour_{form_};
+  testsupport::FreshWindow window_;
+  testsupport::FakePlatform& fake_ = window_.platform;
+  ui::Form1& form_ = window_.form;
 
   ListTrack primes_, comp_, missed_, resistant_, pseudo_;
   std::vector<std::string> filedOrder_;  ///< numbers filed in lsPrimes or lsComp, in order

@@ -15,9 +15,8 @@
 #include "platform/NumberText.h"
 #include "reliability/Oracle.h"
 #include "scan/ScanRun.h"
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace reliability {
 namespace {
@@ -34,9 +33,9 @@ TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
   const u128 n = kSmallFactor * kLargeP * kLargeQ;
   const std::string number = ToText(n);
 
-  testsupport::FakePlatform fake;
-  ui::Form1 form(fake);
-  const window::Behaviour behaviour(form);
+  testsupport::FreshWindow fresh;
+  testsupport::FakePlatform& fake = fresh.platform;
+  ui::Form1& form = fresh.form;
   form.ckFermat.userToggle();  // off: the number goes straight to the sampling
   form.txStart.userEdit(number);
   form.txEnd.userEdit(ToText(n + 100));
@@ -75,9 +74,8 @@ TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
 }
 
 TEST(LongWork, AHundredMillionResiduesKeepTheRowWithinTheCap) {
-  testsupport::FakePlatform fake;
-  ui::Form1 form(fake);
-  const window::Behaviour behaviour(form);
+  testsupport::FreshWindow fresh;
+  ui::Form1& form = fresh.form;
   form.txLogB.userEdit("1.001");  // bound (ln n / ln 1.001)^2 = 191 million
   form.txLogx.userEdit("^2");
   form.txStart.userEdit("1000003");
@@ -127,9 +125,9 @@ TEST(LongWork, EverySamplingTextLetsAStopEndTheRun) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      testsupport::FakePlatform fake;
-      ui::Form1 form(fake);
-      const window::Behaviour behaviour(form);
+      testsupport::FreshWindow fresh;
+      testsupport::FakePlatform& fake = fresh.platform;
+      ui::Form1& form = fresh.form;
       if (c.root) form.ckCube.userToggle();
       (form.*c.field).userEdit(c.text);
       form.txStart.userEdit("1000003");

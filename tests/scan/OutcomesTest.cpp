@@ -2,6 +2,8 @@
 // pseudoprimes), single-number verdicts, the scrolling tallies, the row caps,
 // the pseudoprime report and the limit on a row's residue text.
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,9 +80,9 @@ TEST_F(OutcomesTest, InterruptedCertification) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& f = fresh.form;
     if (c.rejectEverything) {
       RejectEverything(f);
     } else {
@@ -128,9 +130,8 @@ TEST_F(OutcomesTest, SingleNumberVerdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");
@@ -215,20 +216,64 @@ TEST_F(OutcomesTest, IgnoredListIsTrimmedAfterItsRowIsAdded) {
   EXPECT_EQ(form.stMissed.caption(), "Ignored: 2");
 }
 
+// The report goes below the rows already there, and the list scrolls to it:
+// the newest row becomes the top row, selected and deselected again.
 TEST_F(OutcomesTest, PseudoprimeReportAndCount) {
   form.cbCorvanic.setListIndex(2);
   form.txStart.setText("561");
   form.txEnd.setText("");
+  for (const char* row : {"earlier 1", "earlier 2", "earlier 3"}) form.lsPseudo.addItem(row);
   form.state.pseudoCount = 7;  // a fresh run shows "0" but continues the count
   form.Command1.click();
-  ASSERT_EQ(form.lsPseudo.listCount(), 1);
-  EXPECT_EQ(form.lsPseudo.list(0).rfind("561: B6=3; Prime Factors: 3 * 11 * 17", 0), 0u)
-      << form.lsPseudo.list(0);
-  EXPECT_EQ(form.lsPseudo.topIndex(), 0);
+  ASSERT_EQ(form.lsPseudo.listCount(), 4);
+  EXPECT_EQ(form.lsPseudo.list(3).rfind("561: B6=3; Prime Factors: 3 * 11 * 17", 0), 0u)
+      << form.lsPseudo.list(3);
+  EXPECT_EQ(form.lsPseudo.topIndex(), 3);
   EXPECT_EQ(form.lsPseudo.selCount(), 0);
   EXPECT_EQ(form.state.pseudoCount, 8);
   EXPECT_EQ(form.lbPseudos.caption(), " 8");
   EXPECT_EQ(Rows(form.lsComp), (std::vector<std::string>{"561   :   3;   0"}));
+}
+
+// pseudoCount is a 32-bit count: the pseudoprime that would carry it past
+// 2^31 - 1 ends the run with the overflow message. Its report line is
+// already in the list; the number itself is not filed.
+TEST_F(OutcomesTest, PseudoprimeCountOverflowEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::int32_t before;
+    bool overflows;
+  };
+  const Case cases[] = {
+      {"to the largest count", std::numeric_limits<std::int32_t>::max() - 1, false},
+      {"past the largest count", std::numeric_limits<std::int32_t>::max(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
+    f.cbCorvanic.setListIndex(2);
+    f.txStart.setText("561");
+    f.txEnd.setText("");
+    f.state.pseudoCount = c.before;
+    f.Command1.click();
+    EXPECT_EQ(f.lsPseudo.listCount(), 1);
+    ASSERT_TRUE(fresh.behaviour.lastRunEnd().has_value());
+    const scan::RunEnd& end = *fresh.behaviour.lastRunEnd();
+    if (c.overflows) {
+      EXPECT_EQ(end.kind, scan::RunEndKind::Failed);
+      EXPECT_EQ(end.errorKind, platform::ErrorKind::Overflow);
+      EXPECT_EQ(f.txErr.text(), "Error:\r\nNumber or range exceeds bounds of program.");
+      EXPECT_EQ(f.state.pseudoCount, c.before);
+      EXPECT_EQ(f.lbPseudos.caption(), "0");
+      EXPECT_EQ(f.lsComp.listCount(), 0);
+    } else {
+      EXPECT_EQ(end.kind, scan::RunEndKind::Completed);
+      EXPECT_EQ(f.state.pseudoCount, std::numeric_limits<std::int32_t>::max());
+      EXPECT_EQ(f.lbPseudos.caption(), " 2147483647");
+      EXPECT_EQ(f.lsComp.listCount(), 1);
+    }
+  }
 }
 
 // A multiplier that makes tens of thousands of residues: each is computed

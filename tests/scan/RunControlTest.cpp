@@ -38,9 +38,8 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     f.txStart.setText(c.start);
@@ -139,9 +138,8 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.ckFermat.setChecked(false);
     f.ckLog.setChecked(false);
     if (c.setup) c.setup(f);
@@ -165,8 +163,8 @@ TEST_F(RunControlTest, ErrorsEndTheRunInTheStatusBox) {
     EXPECT_EQ(f.Command2.caption(), "&Clear");
     EXPECT_FALSE(f.state.isRunning);
     EXPECT_EQ(f.state.resumeN, 0);
-    ASSERT_TRUE(behaviour.lastRunEnd().has_value());
-    const scan::RunEnd& end = *behaviour.lastRunEnd();
+    ASSERT_TRUE(fresh.behaviour.lastRunEnd().has_value());
+    const scan::RunEnd& end = *fresh.behaviour.lastRunEnd();
     EXPECT_EQ(end.kind, RunEndKind::Failed);
     EXPECT_EQ(end.errorKind, c.kind);
     EXPECT_EQ("Error:\r\n" + end.message, text);
@@ -249,12 +247,28 @@ TEST_F(RunControlTest, RunResumedAtItsLastNumberIsSingleNumberMode) {
   EXPECT_EQ(form.lsComp.list(form.lsComp.listCount() - 1), "9   :   3;");
 }
 
-TEST_F(RunControlTest, StopScrollsTheListsThatHoldRows) {
+/// Rows in the three main lists and in lsMissed before a run, each list
+/// showing its first row, so that a scroll at the run's end shows.
+void FillListsBeforeTheRun(ui::Form1& form) {
+  for (platform::ListBox* list : {&form.lsPrimes, &form.lsComp, &form.lsPseudo, &form.lsMissed}) {
+    for (const char* row : {"earlier 1", "earlier 2", "earlier 3"}) list->addItem(row);
+    list->setTopIndex(0);
+  }
+}
+
+// A paused run shows the newest rows of lsPrimes, lsComp and lsPseudo
+// (lsPseudo got no row from this run); lsMissed is left where it was.
+TEST_F(RunControlTest, StopScrollsTheThreeMainLists) {
   AfterNumber("12", [this] { form.Command2.click(); });
-  Scan("2", "20");
+  form.txStart.setText("2");
+  form.txEnd.setText("20");
+  FillListsBeforeTheRun(form);
+  form.Command1.click();
+  ASSERT_EQ(LastEnd().kind, RunEndKind::Paused);
   EXPECT_EQ(form.lsPrimes.topIndex(), form.lsPrimes.listCount() - 1);
   EXPECT_EQ(form.lsComp.topIndex(), form.lsComp.listCount() - 1);
-  EXPECT_EQ(form.lsPseudo.topIndex(), 0);
+  EXPECT_EQ(form.lsPseudo.topIndex(), 2);
+  EXPECT_EQ(form.lsMissed.topIndex(), 0);
 }
 
 // A number whose stage loop would run practically for ever (a LogB power of
@@ -264,20 +278,28 @@ TEST_F(RunControlTest, StandingStopGivesUpAnEndlessNumber) {
   form.ckLog.setChecked(true);
   form.txLogx.setText("^100");
   platform.at(10, [this] { form.Command2.click(); });
-  Scan("1000003", "1000010");
+  form.txStart.setText("1000003");
+  form.txEnd.setText("1000010");
+  FillListsBeforeTheRun(form);
+  form.Command1.click();
   EXPECT_FALSE(form.state.isRunning);
   EXPECT_EQ(form.Command2.caption(), "&Clear");
   EXPECT_EQ(form.state.resumeN, platform::Number(1000003));
   EXPECT_EQ(LastEnd().kind, RunEndKind::GivenUp);
   EXPECT_EQ(LastEnd().resumeN, platform::Number(1000003));
-  EXPECT_EQ(form.lsPrimes.listCount(), 0);
-  EXPECT_EQ(form.lsComp.listCount(), 0);
+  EXPECT_EQ(form.lsPrimes.listCount(), 3);
+  EXPECT_EQ(form.lsComp.listCount(), 3);
   EXPECT_EQ(form.txErr.text().rfind("Status: Normal", 0), 0u);
+  // The run ends as a pause does: the three main lists show their newest rows.
+  EXPECT_EQ(form.lsPrimes.topIndex(), 2);
+  EXPECT_EQ(form.lsComp.topIndex(), 2);
+  EXPECT_EQ(form.lsPseudo.topIndex(), 2);
+  EXPECT_EQ(form.lsMissed.topIndex(), 0);
 
   form.txLogx.setText("^2");
   form.Command1.click();
-  ASSERT_GE(form.lsPrimes.listCount(), 1);
-  EXPECT_EQ(form.lsPrimes.list(0).rfind("1000003   :   ", 0), 0u);
+  ASSERT_GE(form.lsPrimes.listCount(), 4);
+  EXPECT_EQ(form.lsPrimes.list(3).rfind("1000003   :   ", 0), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh window on a fake platform for every scan test, with helpers to set
+// A fresh window on a fake platform for every scan test (FreshWindowTest), with helpers to set
 // a range, press Test and read the lists.
 
 #include <gtest/gtest.h>
@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/FakePlatform.h"
-#include "ui/Form1.h"
-#include "window/Behaviour.h"
+#include "support/FreshWindow.h"
 
 namespace scantest {
 
-class ScanFixture : public ::testing::Test {
+class ScanFixture : public testsupport::FreshWindowTest {
  protected:
   /// Puts the range into the fields and presses Test.
   void Scan(const std::string& start, const std::string& end) {
@@ -40,10 +38,6 @@ class ScanFixture : public ::testing::Test {
     form.ckLog.setChecked(false);
     form.ckCube.setChecked(false);
   }
-
-  testsupport::FakePlatform platform;
-  ui::Form1 form{platform};
-  window::Behaviour behaviour{form};
 };
 
 }  // namespace scantest

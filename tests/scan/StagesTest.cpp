@@ -112,9 +112,8 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fake;
-    ui::Form1 f(fake);
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     if (c.setup) c.setup(f);
     f.txStart.setText(c.number);
     f.txEnd.setText("");

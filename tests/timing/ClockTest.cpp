@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "platform/RunError.h"
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
-#include "window/Behaviour.h"
 
 namespace timing {
 namespace {
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public testsupport::FreshWindowTest {
  protected:
   /// One tick at the given system tick count.
   void TickAt(std::int32_t tickCount) {
@@ -33,9 +32,6 @@ class ClockTest : public ::testing::Test {
     return rows;
   }
 
-  testsupport::FakePlatform platform;
-  ui::Form1 form{platform};
-  window::Behaviour behaviour{form};
   ui::FormRunState& s = form.state;
 };
 

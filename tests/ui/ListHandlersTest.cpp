@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/RunError.h"
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
 
@@ -20,16 +20,12 @@ namespace {
 
 using platform::SystemColor;
 
-class ListsTest : public ::testing::Test {
+class ListsTest : public testsupport::FreshWindowTest {
  protected:
   static void Fill(platform::ListBox& list, std::initializer_list<const char*> rows) {
     for (const char* row : rows) list.addItem(row);
   }
   static int Selected(const platform::ListBox& list) { return list.selCount(); }
-
-  testsupport::FakePlatform platform;
-  Form1 form{platform};
-  window::Behaviour behaviour{form};
 };
 
 constexpr int kCtrlA = 1;

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "support/FakePlatform.h"
+#include "support/FreshWindow.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
 
@@ -19,7 +19,7 @@ namespace {
 using platform::SystemColor;
 using ui::Form1;
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public testsupport::FreshWindowTest {
  protected:
   /// Whether the six Ignored and Resistant controls are all enabled (true),
   /// all disabled (false); fails the test when they disagree.
@@ -42,10 +42,6 @@ class OptionsTest : public ::testing::Test {
     return field.selStart() == 0 &&
            field.selLength() == static_cast<int>(platform::CharCount(field.text()));
   }
-
-  testsupport::FakePlatform platform;
-  Form1 form{platform};
-  window::Behaviour behaviour{form};
 };
 
 // ---------------------------------------------------------------------------
@@ -79,14 +75,40 @@ TEST_F(OptionsTest, MoreSwitchesBetweenTheTwoLayouts) {
   }
 }
 
-// Switching the layout during a run leaves the run and the results alone.
-TEST_F(OptionsTest, MoreChangesNothingButTheLayout) {
-  form.state.isRunning = true;
-  form.lsPrimes.addItem("7");
-  form.ckMore.setChecked(true);
-  EXPECT_TRUE(form.state.isRunning);
-  EXPECT_FALSE(form.state.stopRequested);
-  EXPECT_EQ(form.lsPrimes.listCount(), 1);
+// Switching the layout inside a run's yield changes the layout only: the
+// run goes on to its end and files what a run left alone files.
+TEST_F(OptionsTest, MoreDuringARunChangesNothingButTheLayout) {
+  const auto run = [](testsupport::FreshWindow& w, bool toggleMore) {
+    // 75361 passes the Fermat test and LogB reports it as a pseudoprime;
+    // the layout switches after it.
+    w.form.txStart.setText("75301");
+    w.form.txEnd.setText("75400");
+    w.platform.onEveryYield = [&w, toggleMore, done = false]() mutable {
+      if (toggleMore && !done && w.form.state.curN == 75370) {
+        done = true;
+        w.form.ckMore.userToggle();
+        EXPECT_TRUE(w.form.state.isRunning);
+        EXPECT_FALSE(w.form.state.stopRequested);
+        EXPECT_EQ(w.form.Command2.caption(), "&Pause");
+      }
+    };
+    w.form.Command1.click();
+  };
+  testsupport::FreshWindow alone;
+  run(alone, false);
+  ASSERT_EQ(alone.form.lsPseudo.listCount(), 1);
+  run(*this, true);
+  EXPECT_EQ(form.width(), 7200) << "the expanded layout";
+  ASSERT_TRUE(behaviour.lastRunEnd().has_value());
+  EXPECT_EQ(behaviour.lastRunEnd()->kind, scan::RunEndKind::Completed);
+  for (const auto list : {&Form1::lsPrimes, &Form1::lsComp, &Form1::lsPseudo}) {
+    ASSERT_EQ((form.*list).listCount(), (alone.form.*list).listCount());
+    for (int i = 0; i < (form.*list).listCount(); ++i) {
+      EXPECT_EQ((form.*list).list(i), (alone.form.*list).list(i));
+    }
+  }
+  EXPECT_EQ(form.lbPrimeCnt.caption(), alone.form.lbPrimeCnt.caption());
+  EXPECT_EQ(form.state.resumeN, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,9 +201,8 @@ TEST_F(OptionsTest, CertifyCannotStayCheckedForAnEndOfMoreThanTwelveCharacters) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);
-    testsupport::FakePlatform fresh;
-    Form1 f{fresh};
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.txEnd.setText(c.end);
     f.ckCertify.setChecked(true);
     EXPECT_EQ(f.ckCertify.checked(), c.certifies);
@@ -242,9 +263,8 @@ TEST_F(OptionsTest, RangeEditsClearOrPause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fresh;
-    Form1 f{fresh};
-    const window::Behaviour behaviour(f);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
     f.txEnd.setText(c.end);
     f.lsPrimes.addItem("7");
     f.lbPrimeCnt.setCaption("1");
