@@ -4,8 +4,9 @@
 // modulus (each cut to 64 characters). No text may crash or hang; a
 // non-hexadecimal character must raise InvalidArgument; within the
 // preconditions (2 <= modulus, base < modulus) the result is a hexadecimal
-// text below the modulus, and for moduli of at most 128 bits the word path
-// must agree with the byte loop.
+// text below the modulus, and for moduli below 2^126 it must equal the
+// power computed independently on unsigned __int128 (the tests' oracle),
+// with the exponent taken a hexadecimal digit at a time.
 
 #include <algorithm>
 #include <cctype>
@@ -18,8 +19,8 @@
 #include "bignum/Module1.h"
 #include "platform/Platform.h"
 #include "platform/RunError.h"
+#include "reliability/Oracle.h"
 #include "support/QuietPlatform.h"
-#include "support/BytePath.h"
 
 namespace {
 
@@ -43,6 +44,30 @@ bool Less(std::string_view a, std::string_view b) {
   return false;
 }
 
+
+/// The value of a hexadecimal text (either case) of at most 32 digits.
+reliability::u128 Value(std::string_view hex) {
+  reliability::u128 value = 0;
+  for (char c : hex) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
+    value = value << 4 | static_cast<unsigned>(d);
+  }
+  return value;
+}
+
+/// base^exponent mod modulus in upper-case hexadecimal, by the oracle's
+/// multiplication: for each digit of the exponent, result^16 * base^digit.
+std::string OraclePower(std::string_view base, std::string_view exponent, reliability::u128 m) {
+  using reliability::MulMod;
+  const reliability::u128 b = Value(base) % m;
+  reliability::u128 result = 1 % m;
+  for (char c : exponent) {
+    for (int i = 0; i < 4; ++i) result = MulMod(result, result, m);
+    const reliability::u128 digit = Value(std::string_view(&c, 1));
+    for (reliability::u128 k = 0; k < digit; ++k) result = MulMod(result, b, m);
+  }
+  return reliability::ToHexText(result);
+}
 
 }  // namespace
 
@@ -76,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool inDomain = Less("1", modulus) && Less(base, modulus);
   if (inDomain && !Less(result, modulus)) std::abort();
-  if (inDomain && Significant(modulus).size() <= 32 &&
-      result != testsupport::BytePath(base, exponent, modulus, platform)) {
-    std::abort();
+  if (inDomain && Significant(modulus).size() <= 32) {
+    const reliability::u128 m = Value(Significant(modulus));
+    if (m < (reliability::u128{1} << 126) && result != OraclePower(Significant(base), exponent, m)) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The include rule of src/: each folder may include only itself and the
-# folders below it, and the Qt-free core includes no Qt header. Lists every
+# folders below it, and no folder but desktop includes a Qt header. Lists every
 # offending #include and fails when there is one.
 #
 # Usage: tests/check_layers.sh [SRC_DIR]   (default: the src/ next to tests/)
@@ -37,9 +37,9 @@ for dir in "$src"/*/; do
       status=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$dir"* /dev/null || true)
-  if [[ $folder != desktop && $folder != headless ]]; then
+  if [[ $folder != desktop ]]; then
     while IFS= read -r hit; do
-      echo "src/$folder/${hit#"$dir"}: Qt in the Qt-free core" >&2
+      echo "src/$folder/${hit#"$dir"}: Qt outside desktop/" >&2
       status=1
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$dir"* /dev/null || true)
   fi

@@ -1,11 +1,13 @@
 #include "headless/HeadlessPlatform.h"
 
-#include <bit>
+#include <sys/time.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "headless/MessageText.h"
 #include "scan/RunControl.h"
 #include "ui/Form1.h"
 
@@ -13,52 +15,80 @@ namespace headless {
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr long kHeartbeatMicroseconds = 100000;
 
-extern "C" void OnInterrupt(int) {
-  interruptRequested = 1;
-  // A second Ctrl+C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
+volatile std::sig_atomic_t firstSignal = 0;   ///< the first stop signal, or 0
+volatile std::sig_atomic_t secondSignal = 0;  ///< the second stop signal, or 0
+volatile std::sig_atomic_t stopSignalSeen = 0;  ///< any stop signal not yet acted on
+volatile std::sig_atomic_t heartbeat = 0;     ///< a heartbeat not yet acted on
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+extern "C" void OnStopSignal(int signal) {
+  if (firstSignal == 0) {
+    firstSignal = signal;
+  } else if (secondSignal == 0) {
+    secondSignal = signal;
+    for (int s : kStopSignals) Handle(s, SIG_DFL);
+  }
+  stopSignalSeen = 1;
+}
+
+extern "C" void OnHeartbeat(int) { heartbeat = 1; }
+
+void SetHeartbeat(long microseconds) {
+  itimerval interval{};
+  interval.it_interval.tv_usec = microseconds;
+  interval.it_value.tv_usec = microseconds;
+  setitimer(ITIMER_REAL, &interval, nullptr);
 }
 
 }  // namespace
 
-void HeadlessPlatform::CatchInterrupt() {
-  interruptRequested = 0;
-  std::signal(SIGINT, OnInterrupt);
+void HeadlessPlatform::CatchSignals() {
+  firstSignal = 0;
+  secondSignal = 0;
+  stopSignalSeen = 0;
+  heartbeat = 0;
+  for (int s : kStopSignals) Handle(s, OnStopSignal);
+  Handle(SIGALRM, OnHeartbeat);
+  SetHeartbeat(kHeartbeatMicroseconds);
 }
 
-void HeadlessPlatform::ReleaseInterrupt() { std::signal(SIGINT, SIG_DFL); }
+void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
+
+int HeadlessPlatform::FirstSignal() { return firstSignal; }
 
 void HeadlessPlatform::yield() {
-  if (interruptRequested != 0 && !pauseSent_ && form_ != nullptr) {
-    pauseSent_ = true;
-    scan::PauseRun(*form_);
+  if (stopSignalSeen != 0) [[unlikely]] onSignal();
+  if (heartbeat != 0) [[unlikely]] {
+    heartbeat = 0;
+    if (onHeartbeat) onHeartbeat();
   }
-  if ((++yields_ & kClockMask) == 0) lookAtClock();
 }
 
-void HeadlessPlatform::lookAtClock() {
-  if (form_ == nullptr) return;
-  const Clock::time_point now = Clock::now();
-  if (!form_->Timer1.timerEnabled()) {
-    timerRunning_ = false;
-  } else if (!timerRunning_) {
-    timerRunning_ = true;
-    nextTick_ = now + std::chrono::milliseconds(form_->Timer1.interval());
-  } else if (now >= nextTick_) {
-    nextTick_ = now + std::chrono::milliseconds(form_->Timer1.interval());
-    form_->Timer1.fire();
+void HeadlessPlatform::onSignal() {
+  stopSignalSeen = 0;
+  if (secondSignal != 0) {
+    if (onStopAtOnce) onStopAtOnce(secondSignal);
+    std::_Exit(128 + secondSignal);
   }
-  if (onProgress && now >= nextProgress_) {
-    nextProgress_ = now + std::chrono::milliseconds(100);
-    onProgress();
+  if (!pauseSent_ && form_ != nullptr) {
+    pauseSent_ = true;
+    scan::PauseRun(*form_);
   }
 }
 
 void HeadlessPlatform::messageBox(const std::string& text, const std::string& caption,
                                   platform::MessageIcon) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), Escaped(text).c_str());
 }
 
 void HeadlessPlatform::endProgram() {

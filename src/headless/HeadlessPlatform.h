@@ -1,11 +1,13 @@
 #pragma once
-// The platform of the headless scan: no window, no drawing. Its yield stays
-// a counter increment and a flag test; every few thousand yields it looks at
-// the clock to fire Timer1 once a second and to refresh the progress line.
-// Ctrl+C sets a flag that the next yield turns into one pause request, so
-// the number under test finishes and the run ends with a resume point.
+// The platform of the headless scan: no window, no drawing. Its yield is two
+// flag tests. A 100 ms heartbeat (an interval timer) sets one of them, and
+// the next yield runs onHeartbeat (which writes the rows filed meanwhile and
+// refreshes the progress line). Ctrl+C, SIGTERM and SIGHUP set the other:
+// the next yield turns the first such signal into one pause request, so the
+// number under test finishes and the run ends with a resume point; after a
+// second one the next yield runs onStopAtOnce, which ends the program.
+// Timer1 never fires here: its clock and throughput table are not shown.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,15 +22,18 @@ namespace headless {
 
 class HeadlessPlatform final : public platform::Platform {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  /// The window whose timer the yield fires and whose run Ctrl+C pauses.
+  /// The window whose run a signal pauses.
   void attach(ui::Form1& form) { form_ = &form; }
 
-  /// Installs the Ctrl+C handler; a second Ctrl+C ends the program at once.
-  static void CatchInterrupt();
-  /// Puts back the default Ctrl+C handling.
-  static void ReleaseInterrupt();
+  /// Installs the handlers of SIGINT, SIGTERM and SIGHUP and starts the
+  /// heartbeat. After a second of these signals the default handling is
+  /// back, so a third ends the program even where no yield comes.
+  static void CatchSignals();
+  /// Stops the heartbeat. The stop signals stay caught (and only recorded)
+  /// so that one arriving after the run cannot cut its last rows short.
+  static void StopHeartbeat();
+  /// The first stop signal caught since CatchSignals, or 0.
+  [[nodiscard]] static int FirstSignal();
 
   // --- Platform
   void yield() override;
@@ -43,27 +48,20 @@ class HeadlessPlatform final : public platform::Platform {
   int scrollBarWidth() override { return 17; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
-  /// True once Ctrl+C has been turned into a pause request.
-  [[nodiscard]] bool interrupted() const { return pauseSent_; }
-
-  /// Called at most ten times a second while the run yields (the progress line).
-  std::function<void()> onProgress;
+  /// Called at the first yield after each heartbeat.
+  std::function<void()> onHeartbeat;
+  /// Called at the first yield after a second stop signal, with that
+  /// signal; it must end the program.
+  std::function<void(int signal)> onStopAtOnce;
   /// Called before the program ends from inside the run (flushes output).
   std::function<void()> onEnd;
 
  private:
-  void lookAtClock();
-
-  /// Yields between two looks at the clock, minus one (a power of two).
-  static constexpr std::uint32_t kClockMask = 4095;
+  void onSignal();
 
   ui::Form1* form_ = nullptr;
   platform::NumberFormat format_;  ///< "." and ","
-  std::uint32_t yields_ = 0;       ///< yields since start, wrapping
-  bool pauseSent_ = false;         ///< Ctrl+C has requested the pause
-  bool timerRunning_ = false;      ///< Timer1 was enabled at the previous look
-  Clock::time_point nextTick_{};   ///< when Timer1 fires next
-  Clock::time_point nextProgress_{};  ///< when the progress line may refresh next
+  bool pauseSent_ = false;         ///< a signal has requested the pause
 };
 
 }  // namespace headless

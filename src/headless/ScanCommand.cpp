@@ -1,24 +1,32 @@
 // `corvanictest scan`: the same window and the same run as the desktop, with
 // no display. The options are put into the window's controls through the
 // setters the user's actions use, so their handlers run; then Test is
-// pressed. Rows are printed as the lists receive them.
+// pressed. Rows are collected as the lists receive them and written a whole
+// number at a time (RowWriter): at least at every heartbeat of the run
+// (100 ms), whenever a block is full, and at every end.
 
 #include "headless/ScanCommand.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "headless/HeadlessPlatform.h"
+#include "headless/MessageText.h"
+#include "headless/RowWriter.h"
 #include "headless/ScanOptions.h"
 #include "platform/NumberText.h"
+#include "platform/RunError.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
@@ -31,83 +39,84 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-/// Rows collected in a large buffer and written in big blocks.
-class RowOutput {
- public:
-  explicit RowOutput(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 4096); }
-  ~RowOutput() { flush(); }
-  RowOutput(const RowOutput&) = delete;
-  RowOutput& operator=(const RowOutput&) = delete;
-
-  void row(std::string_view list, std::string_view text) {
-    buffer_.append(list);
-    buffer_.push_back('\t');
-    buffer_.append(text);
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kBlock) flush();
-  }
-  void flush() {
-    if (buffer_.empty()) return;
-    if (beforeWrite) beforeWrite();
-    std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-    std::fflush(file_);
-    buffer_.clear();
-  }
-  std::function<void()> beforeWrite;  ///< clears the progress line on a shared terminal
-
- private:
-  static constexpr std::size_t kBlock = 1 << 20;
-  std::FILE* file_;
-  std::string buffer_;
-};
 
 /// One result list as the command names it, with its row count.
 struct ListOutput {
   platform::ListBox* list;
   const char* name;
+  /// Its row ends a number: every number ends in lsPrimes or lsComp, after
+  /// any row of the other lists.
+  bool endsNumber;
   std::uint64_t rows = 0;
 };
 
-void ApplyOptions(ui::Form1& form, const ScanOptions& options) {
-  // txEnd's handler may uncheck ckCertify, so the range goes in first.
-  form.txStart.setText(options.start);
-  form.txEnd.setText(options.end);
-  form.ckBase6.setChecked(!options.noBase6);
-  form.ckFermat.setChecked(!options.noFermat);
-  if (options.mode) form.cbCorvanic.setListIndex(*options.mode);
-  if (options.bases) form.txBases.setText(*options.bases);
-  form.ckLog.setChecked(!options.noLogb);
-  if (options.logb) form.txLogB.setText(*options.logb);
-  if (options.logx) form.txLogx.setText(*options.logx);
-  form.ckCube.setChecked(options.root);
-  if (options.exp) form.txExp.setText(*options.exp);
-  if (options.window) form.txCubeRoot.setText(*options.window);
-  form.ckCertify.setChecked(options.certify);
+/// The command that continues the run at `from`: the same options and range
+/// texts, and --from.
+std::string ResumeCommand(const std::string& program, const ScanOptions& options,
+                          const platform::Number& from) {
+  std::string line = ShellQuote(program) + " scan";
+  for (const std::string& word : ResumeArguments(options, from.toText())) {
+    line += " " + ShellQuote(word);
+  }
+  // A range text that reads like an option goes after "--".
+  const bool dashed = options.start.starts_with('-') || (options.end && options.end->starts_with('-'));
+  if (dashed) line += " --";
+  line += " " + ShellQuote(options.start);
+  if (options.end) line += " " + ShellQuote(*options.end);
+  return line;
 }
 
-std::string ResumeCommand(const std::string& program, const ScanOptions& options,
-                          const ui::Form1& form) {
-  std::string line = ShellQuote(program) + " scan";
-  for (const std::string& word : OptionArguments(options)) line += " " + ShellQuote(word);
-  const std::string start = form.state.resumeN.toText();
-  const std::string end = form.state.endN.toText();
-  // A number that reads like an option goes after "--".
-  if (start.starts_with('-') || end.starts_with('-')) line += " --";
-  line += " " + ShellQuote(start) + " " + ShellQuote(end);
-  return line;
+/// Signals that the tests ask the command to raise at chosen numbers
+/// (CORVANIC_SCAN_TEST_SIGNALS="INT@1000,TERM@1005"): each is raised once a
+/// row of its number, or of a later one, has been filed, as if it had come
+/// from outside at that moment.
+struct TestSignal {
+  int signal;
+  platform::Number at;
+};
+
+std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
+  std::vector<TestSignal> signals;
+  const char* list = std::getenv("CORVANIC_SCAN_TEST_SIGNALS");
+  if (list == nullptr) return signals;
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::string_view item = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+    const std::size_t at = item.find('@');
+    if (at == std::string_view::npos) continue;
+    const std::string_view name = item.substr(0, at);
+    const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : name == "HUP" ? SIGHUP : 0;
+    if (signal == 0) continue;
+    try {
+      signals.push_back({signal, platform::ParseNumber(item.substr(at + 1), format)});
+    } catch (const platform::RunError&) {
+    }
+  }
+  return signals;
 }
 
 }  // namespace
 
-int ExitStatus(const scan::RunEnd& end) {
+int ExitStatus(const scan::RunEnd& end, int stopSignal) {
   if (end.isError()) return kExitRunError;
-  if (end.isStopped()) return kExitInterrupted;
+  if (end.isStopped()) return 128 + stopSignal;
   return kExitDone;
 }
 
+int PrintText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "Error: cannot write to stdout: %s\n", std::strerror(errno));
+    return kExitRunError;
+  }
+  return kExitDone;
+}
+
+std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
+
 int RunScanCommand(int argc, char** argv) {
+  // The program as invoked: quoted for the shell in the resume line, so that
+  // it runs whatever bytes its path holds.
   const std::string program = argc > 0 ? argv[0] : "corvanictest";
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
@@ -115,43 +124,53 @@ int RunScanCommand(int argc, char** argv) {
   ScanOptions options;
   if (const auto problem = ParseScanOptions(args, options)) {
     std::fprintf(stderr, "%s scan: %s\nTry '%s scan --help' for more information.\n",
-                 program.c_str(), problem->c_str(), program.c_str());
+                 Escaped(program).c_str(), Escaped(*problem).c_str(), Escaped(program).c_str());
     return kExitUsage;
   }
   if (options.action == ScanAction::Help) {
-    std::fputs(ScanUsage(program).c_str(), stdout);
-    return kExitDone;
+    return PrintText(ScanUsage(program));
   }
   if (options.action == ScanAction::Version) {
-    std::printf("corvanictest %s\n", CORVANIC_VERSION);
-    return kExitDone;
+    return PrintText(VersionLine() + "\n");
   }
-  if (options.certify && window::TooLongToCertify(options.end)) {
-    std::fprintf(stderr, "%s scan: %s\n", program.c_str(),
+  if (options.isSet(ScanOption::Certify) && window::TooLongToCertify(options.end.value_or(""))) {
+    std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(),
                  std::string(window::kCertifyLimitHint).c_str());
     return kExitUsage;
   }
+  const bool quiet = options.isSet(ScanOption::Quiet);
 
   HeadlessPlatform host;
   ui::Form1 form(host);
   host.attach(form);
   const window::Behaviour behaviour(form);
   ApplyOptions(form, options);
+  std::vector<TestSignal> testSignals = TestSignals(host.numberFormat());
 
-  RowOutput out(stdout);
-  std::vector<ListOutput> lists = {{&form.lsPrimes, "primes"},
-                                   {&form.lsComp, "composites"},
-                                   {&form.lsMissed, "ignored"},
-                                   {&form.lsResistant, "resistant"},
-                                   {&form.lsPseudo, "pseudoprimes"}};
+  RowWriter out(STDOUT_FILENO);
+  std::vector<ListOutput> lists = {{&form.lsPrimes, "primes", true},
+                                   {&form.lsComp, "composites", true},
+                                   {&form.lsMissed, "ignored", false},
+                                   {&form.lsResistant, "resistant", false},
+                                   {&form.lsPseudo, "pseudoprimes", false}};
+  // The last number whose rows are all filed, for a stop at once.
+  std::optional<platform::Number> lastFinished;
   for (ListOutput& entry : lists) {
-    entry.list->observer = [&out, &entry, quiet = options.quiet](platform::Change change) {
+    entry.list->observer = [&, &entry = entry](platform::Change change) {
       if (change != platform::Change::RowAppended) return;
       ++entry.rows;
       if (!quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
+      if (entry.endsNumber) {
+        out.finishNumber();
+        lastFinished = form.state.curN;
+      }
+      while (!testSignals.empty() && form.state.curN >= testSignals.front().at) {
+        std::raise(testSignals.front().signal);
+        testSignals.erase(testSignals.begin());
+      }
     };
   }
-  if (!options.quiet) {
+  if (!quiet) {
     form.lbPrimeCnt.observer = [&out, &form](platform::Change change) {
       if (change != platform::Change::Caption) return;
       const std::string& caption = form.lbPrimeCnt.caption();
@@ -160,48 +179,72 @@ int RunScanCommand(int argc, char** argv) {
   }
 
   const std::uint64_t testedBefore = form.state.testedCount;
-  const auto began = HeadlessPlatform::Clock::now();
+  const auto began = std::chrono::steady_clock::now();
   auto elapsedSeconds = [&] {
-    return std::chrono::duration<double>(HeadlessPlatform::Clock::now() - began).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   };
   bool progressShown = false;
-  if (isatty(STDERR_FILENO)) {
-    host.onProgress = [&] {
-      const double seconds = elapsedSeconds();
-      const double tested = static_cast<double>(form.state.testedCount - testedBefore);
-      std::fprintf(stderr, "\r%s  tested %.0f  %.0f/s\x1b[K", form.state.curN.toText().c_str(),
-                   tested, seconds > 0 ? tested / seconds : 0.0);
-      progressShown = true;
-    };
-    out.beforeWrite = [&] {
-      if (progressShown && isatty(STDOUT_FILENO)) {
-        std::fputs("\r\x1b[K", stderr);
-        progressShown = false;
-      }
-    };
-  }
-  host.onEnd = [&] { out.flush(); };
+  auto clearProgress = [&] {
+    if (progressShown) std::fputs("\r\x1b[K", stderr);
+    progressShown = false;
+  };
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  const bool sharedTerminal = showProgress && isatty(STDOUT_FILENO) != 0;
+  out.beforeWrite = [&] {
+    if (sharedTerminal) clearProgress();
+  };
+  host.onHeartbeat = [&] {
+    out.flushFinished();
+    if (!showProgress) return;
+    const double seconds = elapsedSeconds();
+    const double tested = static_cast<double>(form.state.testedCount - testedBefore);
+    std::fprintf(stderr, "\r%s  tested %.0f  %.0f/s\x1b[K", form.state.curN.toText().c_str(),
+                 tested, seconds > 0 ? tested / seconds : 0.0);
+    progressShown = true;
+  };
+  host.onStopAtOnce = [&](int signal) {
+    out.flushFinished();
+    clearProgress();
+    const platform::Number from = lastFinished ? *lastFinished + 1 : form.state.startN;
+    if (from > form.state.endN) {
+      std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
+    } else {
+      std::fprintf(stderr, "Stopped at once; %s was not finished. To continue:\n  %s\n",
+                   from.toText().c_str(), ResumeCommand(program, options, from).c_str());
+    }
+    std::fflush(stderr);
+    std::_Exit(128 + signal);
+  };
+  host.onEnd = [&] { out.flushAll(); };
 
-  HeadlessPlatform::CatchInterrupt();
+  HeadlessPlatform::CatchSignals();
   form.Command1.click();
-  HeadlessPlatform::ReleaseInterrupt();
+  HeadlessPlatform::StopHeartbeat();
   const double seconds = elapsedSeconds();
-  out.flush();
-  if (progressShown) std::fputs("\r\x1b[K", stderr);
-
+  // A stopped run ends at a number boundary: a number given up on a standing
+  // stop is tested again from its start by the resumed run.
   const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (end.isStopped()) {
+    out.flushFinished();
+  } else {
+    out.flushAll();
+  }
+  clearProgress();
+
+  // Only a signal stops a run here; its number makes the exit status.
+  const int signal = HeadlessPlatform::FirstSignal() != 0 ? HeadlessPlatform::FirstSignal() : SIGINT;
   if (end.isError()) {
-    std::fprintf(stderr, "Error: %s\n", end.message.c_str());
-    return ExitStatus(end);
+    std::fprintf(stderr, "Error: %s\n", Escaped(end.message).c_str());
+    return ExitStatus(end, signal);
   }
   if (end.isStopped()) {
-    if (form.state.resumeN > form.state.endN) {
+    if (end.resumeN > form.state.endN) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else {
       std::fprintf(stderr, "Interrupted. To continue:\n  %s\n",
-                   ResumeCommand(program, options, form).c_str());
+                   ResumeCommand(program, options, end.resumeN).c_str());
     }
-    return ExitStatus(end);
+    return ExitStatus(end, signal);
   }
 
   const std::uint64_t tested = form.state.testedCount - testedBefore;
@@ -211,7 +254,7 @@ int RunScanCommand(int argc, char** argv) {
                " pseudoprimes; %.3f s, %.0f numbers/s\n",
                tested, lists[0].rows, lists[1].rows, lists[2].rows, lists[3].rows, lists[4].rows,
                seconds, seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
-  return ExitStatus(end);
+  return ExitStatus(end, signal);
 }
 
 }  // namespace headless

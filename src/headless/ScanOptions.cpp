@@ -1,124 +1,198 @@
 #include "headless/ScanOptions.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
+#include <algorithm>
+#include <cctype>
+
+#include "headless/MessageText.h"
+#include "platform/NumberText.h"
+#include "platform/RunError.h"
+#include "ui/Form1.h"
 
 namespace headless {
 
 namespace {
 
-/// Marks an argument that looks like a negative number ("-5", "-.5"), so
-/// that the parser takes it for a value or a position, not for options.
-const QChar kNumberMark(0x0001);
+enum class Kind { Flag, Value };
 
-bool LooksNegative(const std::string& arg) {
+struct OptionRow {
+  ScanOption option;
+  std::string_view name;
+  Kind kind;
+  std::string_view valueName;  ///< in --help; empty for a flag
+  std::string_view help;
+  /// Sets the option's control; null for an option of the command itself.
+  void (*apply)(ui::Form1& form, const std::string& value) = nullptr;
+  /// The problem with a value, quoting it; null when any text will do.
+  std::optional<std::string> (*check)(const std::string& value) = nullptr;
+  bool resumed = true;  ///< repeated in the resume line
+};
+
+constexpr std::string_view kModeNames[] = {"auto", "all", "first"};
+
+std::optional<std::string> CheckMode(const std::string& value) {
+  if (ModeIndex(value)) return std::nullopt;
+  return "Unknown mode '" + value + "' (use auto, all or first).";
+}
+
+std::optional<std::string> CheckFrom(const std::string& value) {
+  try {
+    (void)platform::ParseNumber(value, platform::NumberFormat{});
+    return std::nullopt;
+  } catch (const platform::RunError&) {
+    return "Not a number for --from: '" + value + "'.";
+  }
+}
+
+/// Every option the command accepts, in the order of --help and of the
+/// resume line. Options that set controls are applied in this order too,
+/// after the range.
+constexpr OptionRow kOptionTable[] = {
+    {ScanOption::NoBase6, "no-base6", Kind::Flag, "",
+     "Switch the Base 6 filter off (check by 2 and 5 instead).",
+     [](ui::Form1& form, const std::string&) { form.ckBase6.setChecked(false); }},
+    {ScanOption::NoFermat, "no-fermat", Kind::Flag, "", "Switch the Fermat test off.",
+     [](ui::Form1& form, const std::string&) { form.ckFermat.setChecked(false); }},
+    {ScanOption::Mode, "mode", Kind::Value, "auto|all|first",
+     "How the Fermat bases are used (default auto).",
+     [](ui::Form1& form, const std::string& value) {
+       if (const auto index = ModeIndex(value)) form.cbCorvanic.setListIndex(*index);
+     },
+     CheckMode},
+    {ScanOption::Bases, "bases", Kind::Value, "TEXT", "Number of bases (default 10).",
+     [](ui::Form1& form, const std::string& value) { form.txBases.setText(value); }},
+    {ScanOption::Certify, "certify", Kind::Flag, "",
+     "Certify by trial division (END of at most 12 characters).",
+     [](ui::Form1& form, const std::string&) { form.ckCertify.setChecked(true); }},
+    {ScanOption::NoLogb, "no-logb", Kind::Flag, "", "Switch LogB sampling off.",
+     [](ui::Form1& form, const std::string&) { form.ckLog.setChecked(false); }},
+    {ScanOption::Logb, "logb", Kind::Value, "TEXT", "Base of the LogB logarithm, or e (default 5).",
+     [](ui::Form1& form, const std::string& value) { form.txLogB.setText(value); }},
+    {ScanOption::Logx, "logx", Kind::Value, "TEXT",
+     "Multiplier or power of the LogB bound (default ^2).",
+     [](ui::Form1& form, const std::string& value) { form.txLogx.setText(value); }},
+    {ScanOption::Root, "root", Kind::Flag, "", "Switch Root sampling on.",
+     [](ui::Form1& form, const std::string&) { form.ckCube.setChecked(true); }},
+    {ScanOption::Exp, "exp", Kind::Value, "TEXT", "Root exponent (default 3).",
+     [](ui::Form1& form, const std::string& value) { form.txExp.setText(value); }},
+    {ScanOption::Window, "window", Kind::Value, "TEXT",
+     "Root window, two values with a hyphen (default .75-1.25).",
+     [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
+    {ScanOption::From, "from", Kind::Value, "N",
+     "Continue a run at N (the resume line sets it).",
+     [](ui::Form1& form, const std::string& value) {
+       form.state.fromN = platform::ParseNumber(value, form.platform().numberFormat());
+     },
+     CheckFrom, false},
+    {ScanOption::Quiet, "quiet", Kind::Flag, "", "Print no rows, only the summary."},
+    {ScanOption::Help, "help", Kind::Flag, "", "Show this help.", nullptr, nullptr, false},
+    {ScanOption::Version, "version", Kind::Flag, "", "Show the version.", nullptr, nullptr, false},
+};
+
+static_assert(std::size(kOptionTable) == static_cast<std::size_t>(ScanOption::kCount),
+              "one row per option");
+
+const OptionRow* FindRow(std::string_view name) {
+  for (const OptionRow& row : kOptionTable) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+/// "-5", "-.5", "-,5": a number below zero, which is a position, not an option.
+bool LooksNegative(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
          ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || arg[1] == ',');
 }
 
-std::string Unmark(const QString& text) {
-  QString plain = text;
-  if (plain.startsWith(kNumberMark)) plain.remove(0, 1);
-  return plain.toStdString();
-}
-
-enum class Kind { Flag, Value };
-
-struct OptionRow {
-  const char* name;
-  Kind kind;
-  const char* valueName;
-  const char* help;
-};
-
-/// Every spelling the command accepts.
-constexpr OptionRow kOptionTable[] = {
-    {"no-base6", Kind::Flag, "", "Switch the Base 6 filter off (check by 2 and 5 instead)."},
-    {"no-fermat", Kind::Flag, "", "Switch the Fermat test off."},
-    {"mode", Kind::Value, "auto|all|first", "How the Fermat bases are used (default auto)."},
-    {"bases", Kind::Value, "TEXT", "Number of bases (default 10)."},
-    {"certify", Kind::Flag, "", "Certify by trial division (END of at most 12 characters)."},
-    {"no-logb", Kind::Flag, "", "Switch LogB sampling off."},
-    {"logb", Kind::Value, "TEXT", "Base of the LogB logarithm, or e (default 5)."},
-    {"logx", Kind::Value, "TEXT", "Multiplier or power of the LogB bound (default ^2)."},
-    {"root", Kind::Flag, "", "Switch Root sampling on."},
-    {"exp", Kind::Value, "TEXT", "Root exponent (default 3)."},
-    {"window", Kind::Value, "TEXT", "Root window, two values with a hyphen (default .75-1.25)."},
-    {"quiet", Kind::Flag, "", "Print no rows, only the summary."},
-    {"help", Kind::Flag, "", "Show this help."},
-    {"version", Kind::Flag, "", "Show the version."},
-};
-
 }  // namespace
 
-std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args,
-                                            ScanOptions& options) {
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const OptionRow& row : kOptionTable) {
-    if (row.kind == Kind::Flag) {
-      parser.addOption(QCommandLineOption(QString::fromUtf8(row.name), QString::fromUtf8(row.help)));
-    } else {
-      parser.addOption(QCommandLineOption(QString::fromUtf8(row.name), QString::fromUtf8(row.help),
-                                          QString::fromUtf8(row.valueName)));
+std::optional<int> ModeIndex(std::string_view name) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view mode = kModeNames[i];
+    if (name.size() == mode.size() &&
+        std::equal(name.begin(), name.end(), mode.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return i;
     }
   }
+  return std::nullopt;
+}
 
-  QStringList list{QStringLiteral("scan")};  // the parser skips the first word
-  for (const std::string& arg : args) {
-    QString text = QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
-    // An argument that already begins with the mark gets one more, so that
-    // Unmark takes off exactly the one added here.
-    if (LooksNegative(arg) || text.startsWith(kNumberMark)) text.prepend(kNumberMark);
-    list << text;
+// The reading rules: "--name" and "-name" are the same option; a value
+// follows "=" or is the next argument, whatever it looks like; "--" ends the
+// options; "-" and negative numbers are positions. Unknown names are all
+// reported together, unless a value is missing or unexpected, which is
+// reported instead (the last such problem).
+std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawArgs,
+                                            ScanOptions& options) {
+  std::vector<std::string> args;
+  for (const std::string& arg : rawArgs) args.push_back(ArgumentText(arg));
+
+  std::vector<std::string> positions;
+  std::vector<std::string> unknown;
+  std::optional<std::string> valueProblem;
+  bool onlyPositions = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyPositions || arg.size() < 2 || arg[0] != '-' || LooksNegative(arg)) {
+      positions.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPositions = true;
+      continue;
+    }
+    const std::string_view spelled = std::string_view(arg).substr(arg.starts_with("--") ? 2 : 1);
+    const std::size_t assign = spelled.find('=');
+    const std::string_view name = spelled.substr(0, assign);
+    const OptionRow* row = FindRow(name);
+    if (row == nullptr) {
+      unknown.emplace_back(name);
+      continue;
+    }
+    std::string value;
+    if (row->kind == Kind::Value) {
+      if (assign != std::string_view::npos) {
+        value = spelled.substr(assign + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        valueProblem = "Missing value after '" + arg + "'.";
+        continue;
+      }
+    } else if (assign != std::string_view::npos) {
+      valueProblem = "Unexpected value after '" + arg.substr(0, arg.find('=')) + "'.";
+      continue;
+    }
+    options.given[ScanOptions::Index(row->option)] = std::move(value);
   }
-  if (!parser.parse(list)) return parser.errorText().toStdString();
+  if (valueProblem) return valueProblem;
+  if (unknown.size() == 1) return "Unknown option '" + unknown.front() + "'.";
+  if (unknown.size() > 1) {
+    std::string names;
+    for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
+    return "Unknown options: " + names + ".";
+  }
 
-  if (parser.isSet(QStringLiteral("help"))) {
+  if (options.isSet(ScanOption::Help)) {
     options.action = ScanAction::Help;
     return std::nullopt;
   }
-  if (parser.isSet(QStringLiteral("version"))) {
+  if (options.isSet(ScanOption::Version)) {
     options.action = ScanAction::Version;
     return std::nullopt;
   }
-
-  options.noBase6 = parser.isSet(QStringLiteral("no-base6"));
-  options.noFermat = parser.isSet(QStringLiteral("no-fermat"));
-  options.certify = parser.isSet(QStringLiteral("certify"));
-  options.noLogb = parser.isSet(QStringLiteral("no-logb"));
-  options.root = parser.isSet(QStringLiteral("root"));
-  options.quiet = parser.isSet(QStringLiteral("quiet"));
-
-  if (parser.isSet(QStringLiteral("mode"))) {
-    const std::string typed = Unmark(parser.value(QStringLiteral("mode")));
-    const QString mode = QString::fromStdString(typed);
-    int index = -1;
-    const char* names[] = {"auto", "all", "first"};
-    for (int i = 0; i < 3; ++i) {
-      if (mode.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) index = i;
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (value && row.check) {
+      if (auto problem = row.check(*value)) return problem;
     }
-    if (index < 0) return "Unknown mode '" + typed + "' (use auto, all or first).";
-    options.mode = index;
   }
-  auto value = [&](const char* name, std::optional<std::string>& field) {
-    if (parser.isSet(QString::fromUtf8(name))) field = Unmark(parser.value(QString::fromUtf8(name)));
-  };
-  value("bases", options.bases);
-  value("logb", options.logb);
-  value("logx", options.logx);
-  value("exp", options.exp);
-  value("window", options.window);
-
-  const QStringList positions = parser.positionalArguments();
-  if (positions.isEmpty()) return std::string("Missing START.");
-  if (positions.size() > 2) {
-    return "Too many numbers: '" + Unmark(positions[2]) + "' after START and END.";
-  }
-  options.start = Unmark(positions[0]);
-  if (positions.size() == 2) options.end = Unmark(positions[1]);
+  if (positions.empty()) return std::string("Missing START.");
+  if (positions.size() > 2) return "Too many numbers: '" + positions[2] + "' after START and END.";
+  options.start = positions[0];
+  if (positions.size() == 2) options.end = positions[1];
   return std::nullopt;
 }
 
@@ -128,55 +202,48 @@ std::string ScanUsage(const std::string& program) {
                      "Tests the whole numbers from START to END (or START alone) and prints\n"
                      "every filed row as <list><TAB><row>, list one of primes, composites,\n"
                      "ignored, resistant, pseudoprimes; a single number also prints its verdict.\n"
-                     "Ctrl+C finishes the number under test and prints how to resume.\n\n"
+                     "Ctrl+C, SIGTERM or SIGHUP finishes the number under test and prints how\n"
+                     "to resume; a second one ends at once without the number under test.\n\n"
                      "Options:\n";
   for (const OptionRow& row : kOptionTable) {
-    std::string spelling = std::string("  --") + row.name;
-    if (row.kind == Kind::Value) spelling += std::string("=") + row.valueName;
-    if (spelling.size() < 26) spelling.resize(26, ' ');
-    else spelling += ' ';
-    text += spelling + row.help + "\n";
+    std::string spelling = "  --" + std::string(row.name);
+    if (row.kind == Kind::Value) spelling += "=" + std::string(row.valueName);
+    if (spelling.size() < 26) {
+      spelling.resize(26, ' ');
+    } else {
+      spelling += ' ';
+    }
+    text += spelling + std::string(row.help) + "\n";
   }
   text +=
-      "\nExit status: 0 done, 1 the run ended with an error, 2 bad arguments,\n"
-      "130 interrupted.\n";
+      "\nExit status: 0 done, 1 the run ended with an error or the results could\n"
+      "not be written, 2 bad arguments, 128 + the signal when interrupted (130\n"
+      "Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
   return text;
 }
 
-std::vector<std::string> OptionArguments(const ScanOptions& options) {
-  std::vector<std::string> words;
-  if (options.noBase6) words.emplace_back("--no-base6");
-  if (options.noFermat) words.emplace_back("--no-fermat");
-  if (options.mode) {
-    const char* names[] = {"auto", "all", "first"};
-    words.push_back(std::string("--mode=") + names[*options.mode]);
+void ApplyOptions(ui::Form1& form, const ScanOptions& options) {
+  // txEnd's handler may uncheck ckCertify, so the range goes in first.
+  form.txStart.setText(options.start);
+  form.txEnd.setText(options.end.value_or(""));
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (value && row.apply) row.apply(form, *value);
   }
-  if (options.bases) words.push_back("--bases=" + *options.bases);
-  if (options.certify) words.emplace_back("--certify");
-  if (options.noLogb) words.emplace_back("--no-logb");
-  if (options.logb) words.push_back("--logb=" + *options.logb);
-  if (options.logx) words.push_back("--logx=" + *options.logx);
-  if (options.root) words.emplace_back("--root");
-  if (options.exp) words.push_back("--exp=" + *options.exp);
-  if (options.window) words.push_back("--window=" + *options.window);
-  if (options.quiet) words.emplace_back("--quiet");
-  return words;
 }
 
-std::string ShellQuote(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                              "0123456789_./=:,+-^%@") == std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
+std::vector<std::string> ResumeArguments(const ScanOptions& options, const std::string& from) {
+  std::vector<std::string> words;
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    std::string word = "--" + std::string(row.name);
+    if (row.option == ScanOption::From) {
+      words.push_back(word + "=" + from);
+    } else if (value && row.resumed) {
+      words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
     }
   }
-  return quoted + "'";
+  return words;
 }
 
 }  // namespace headless

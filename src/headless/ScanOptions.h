@@ -1,51 +1,87 @@
 #pragma once
-// The options of `corvanictest scan`, read from the command line into a
-// plain struct before anything runs. An option left out keeps the window's
-// own default, so only the options given are applied to the window.
+// The options of `corvanictest scan`, as one table: each row names an
+// option, says whether it takes a value, and carries its help text and the
+// control of the window it sets. The table drives the reading of the
+// command line, the --help text, the options of the resume line and the
+// step that puts the options into the window. An option left out keeps the
+// window's own default.
 //
-// To add an option: a field here, a row in the option table of
-// ScanOptions.cpp, its use in ApplyOptions (ScanCommand.cpp) and its form in
-// ResumeCommand.
+// To add an option: a value of ScanOption, a row in kOptionTable
+// (ScanOptions.cpp) in the place it should have in --help and in the resume
+// line; an option that sets a control does so in its row's apply, any other
+// is read where it is used with ScanOptions::isSet or ScanOptions::value.
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace ui {
+class Form1;
+}
+
 namespace headless {
+
+/// Every option, in the order of the table.
+enum class ScanOption {
+  NoBase6,
+  NoFermat,
+  Mode,
+  Bases,
+  Certify,
+  NoLogb,
+  Logb,
+  Logx,
+  Root,
+  Exp,
+  Window,
+  From,
+  Quiet,
+  Help,
+  Version,
+  kCount
+};
 
 enum class ScanAction { Scan, Help, Version };
 
 struct ScanOptions {
   ScanAction action = ScanAction::Scan;
-  std::string start;  ///< text for txStart (may be empty)
-  std::string end;    ///< text for txEnd; empty when END is left out
+  std::string start;               ///< START as typed (may be empty)
+  std::optional<std::string> end;  ///< END as typed; none when left out
 
-  bool noBase6 = false;   ///< uncheck ckBase6
-  bool noFermat = false;  ///< uncheck ckFermat
-  bool certify = false;   ///< check ckCertify
-  bool noLogb = false;    ///< uncheck ckLog
-  bool root = false;      ///< check ckCube
-  bool quiet = false;     ///< print no rows, only the summary
-  std::optional<int> mode;             ///< cbCorvanic index: 0 Auto, 1 All, 2 First
-  std::optional<std::string> bases;    ///< txBases
-  std::optional<std::string> logb;     ///< txLogB
-  std::optional<std::string> logx;     ///< txLogx
-  std::optional<std::string> exp;      ///< txExp
-  std::optional<std::string> window;   ///< txCubeRoot
+  /// The value given for each option (the last one when given twice); an
+  /// empty text for a flag that is set.
+  std::array<std::optional<std::string>, static_cast<std::size_t>(ScanOption::kCount)> given;
+
+  [[nodiscard]] bool isSet(ScanOption option) const { return given[Index(option)].has_value(); }
+  [[nodiscard]] const std::optional<std::string>& value(ScanOption option) const {
+    return given[Index(option)];
+  }
+  static constexpr std::size_t Index(ScanOption option) { return static_cast<std::size_t>(option); }
 };
 
 /// Reads the arguments after "scan". Returns the problem, quoting what was
-/// typed, when they do not make a scan command.
+/// typed, when they do not make a scan command. Arguments are taken as UTF-8
+/// (see ArgumentText).
 [[nodiscard]] std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args,
                                                           ScanOptions& options);
 
 /// The usage text of --help.
 [[nodiscard]] std::string ScanUsage(const std::string& program);
 
-/// The option arguments that repeat the given options (for the resume line).
-[[nodiscard]] std::vector<std::string> OptionArguments(const ScanOptions& options);
+/// Puts the range texts into txStart and txEnd and then each option given
+/// into its control, through the setters the user's actions use, so that
+/// the controls' handlers run as in the window.
+void ApplyOptions(ui::Form1& form, const ScanOptions& options);
 
-/// A word quoted for a POSIX shell when it needs it.
-[[nodiscard]] std::string ShellQuote(const std::string& word);
+/// The option arguments that repeat the given options in table order, with
+/// --from set to `from` (the resume line).
+[[nodiscard]] std::vector<std::string> ResumeArguments(const ScanOptions& options,
+                                                       const std::string& from);
+
+/// The Fermat mode named by a --mode value (auto, all, first; any case) as
+/// cbCorvanic's index, or none.
+[[nodiscard]] std::optional<int> ModeIndex(std::string_view name);
 
 }  // namespace headless

@@ -118,6 +118,9 @@ RunEnd Pop(ui::Form1& form) {
     }
     InitialState(form);
     run.singleNumber = s.endN == s.startN;
+    // A continued command-line run keeps the range's mode and walks on from
+    // the first number of the range at or after fromN.
+    if (s.fromN && *s.fromN > s.startN) s.startN = s.startN - platform::Floor(s.startN - *s.fromN);
     const Number last = s.endN;
     for (s.curN = s.startN; s.curN <= last; s.curN = s.curN + 1) {
       try {

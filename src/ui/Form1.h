@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct FormRunState {
   platform::Number startN;   ///< first number of the run (resumeN on a resumed run)
   platform::Number endN;     ///< last number of the run
   platform::Number resumeN;  ///< where a paused run continues; 0 when none
+  /// Where a run of the scan command continues an interrupted one: the run
+  /// reads its range and single-number mode from the texts as before and
+  /// starts at the first number of that range from fromN on. None in the
+  /// window, which resumes through resumeN.
+  std::optional<platform::Number> fromN;
   std::uint64_t testedCount = 0;  ///< numbers of 2 or more that entered the pipeline; never reset
   std::uint64_t primeCount = 0;   ///< primes counted by the acceptance path outside single-number mode
   std::int32_t pseudoCount = 0;   ///< pseudoprimes reported since the last clear

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/RunError.h"
+#include "reliability/Oracle.h"
 #include "support/FakePlatform.h"
 #include "support/BytePath.h"
 
@@ -23,15 +24,7 @@ std::mt19937_64 SeededEngine() {
   return std::mt19937_64(static_cast<u64>(::testing::UnitTest::GetInstance()->random_seed()));
 }
 
-std::string Hex(u128 v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  do {
-    s.insert(s.begin(), kDigits[static_cast<unsigned>(v & 15)]);
-    v >>= 4;
-  } while (v != 0);
-  return s;
-}
+std::string Hex(u128 v) { return reliability::ToHexText(v); }
 
 /// The oracle: square-and-multiply on unsigned __int128 (m < 2^64).
 u64 PowMod(u64 b, u64 e, u64 m) {

@@ -60,8 +60,10 @@ const std::vector<Case> kRangeCases = {
     {"hexadecimal", {"&H10&"}, 1, "", Mismatch("&H10&")},
     {"arabic-indic digits", {"\u0661\u0662\u0663"}, 1, "", Mismatch("\u0661\u0662\u0663")},
     {"fullwidth letter", {"\uFF58"}, 1, "", Mismatch("\uFF58")},
-    {"inner tab", {"1\t2"}, 1, "", Mismatch("1\t2")},
-    {"trailing line break", {"97\r\n"}, 1, "", Mismatch("97\r\n")},
+    {"inner tab", {"1\t2"}, 1, "", Mismatch("1\\x092")},
+    {"trailing line break", {"97\r\n"}, 1, "", Mismatch("97\\x0D\\x0A")},
+    {"right-to-left override", {"\u202E" "79"}, 1, "", Mismatch("\\u202E" "79")},
+    {"invalid UTF-8", {"9\xFF" "7"}, 1, "", Mismatch("9\uFFFD" "7")},
     {"100,000 digits", {kLongDigits}, 1, "", kTooLong},
     {"100,000 letters", {kLongLetters}, 1, "", kTooLong},
     // The end field: the same reading, and START above END collapses.
@@ -90,7 +92,7 @@ const std::vector<Case> kOptionCases = {
     {"logb 100,000 digits", {"--root", "--logb=" + kLongDigits, "20", "30"}, 0, kRow20, kSummary, 11},
     {"logx blank", {"--root", "--logx= ", "20", "30"}, 0, kRow20, kSummary, 11},
     {"logx hexadecimal", {"--root", "--logx=&H10&", "20", "30"}, 1, kRow20, Mismatch("H10&"), 3},
-    {"logx control", {"--root", "--logx=^\x02", "20", "30"}, 1, kRow20, Mismatch("\x02"), 3},
+    {"logx control", {"--root", "--logx=^\x02", "20", "30"}, 1, kRow20, Mismatch("\\x02"), 3},
     {"logx 27", {"--root", "--logx=^" + k27.substr(1), "20", "30"}, 1, kRow20, kOverflow, 3},
     {"logx 100,000 letters", {"--root", "--logx=" + kLongLetters, "20", "30"}, 1, kRow20,
      "Error: Type mismatch: \"xxx", 3},
@@ -106,7 +108,7 @@ const std::vector<Case> kOptionCases = {
      kSummary, 11},
     // Arguments that make no command.
     {"unknown mode", {"--mode=\uFF58", "5"}, 2, "", "Unknown mode", 0},
-    {"missing value", {"--logx"}, 2, "", "", 0},
+    {"missing value", {"--logx"}, 2, "", "Missing value after '--logx'.", 0},
 };
 
 void RunCases(const std::vector<Case>& cases) {
@@ -135,12 +137,15 @@ TEST(BadInput, RangeArguments) { RunCases(kRangeCases); }
 
 TEST(BadInput, OptionArguments) { RunCases(kOptionCases); }
 
-// A text that begins with the character the option reader uses to mark
-// negative numbers must still read as the user typed it, as in the window.
+// Control and bidirectional characters in a quoted text are spelled out,
+// also where the text begins with one (as the old option reader's mark).
 TEST(BadInput, ControlCharacterBeforeANumber) {
   const Result r = RunScan({"\x01" "97"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, Mismatch("\x01" "97"));
+  EXPECT_EQ(r.err, Mismatch("\\x01" "97"));
+  const Result usage = RunScan({"--\u2067x", "5"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("Unknown option '\\u2067x'."), std::string::npos) << usage.err;
 }
 
 }  // namespace

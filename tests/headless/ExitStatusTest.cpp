@@ -3,6 +3,7 @@
 // with their messages reworded.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -51,9 +52,11 @@ TEST(ExitStatus, FollowsHowTheRunEndedNotItsMessage) {
     ASSERT_TRUE(fresh.behaviour.lastRunEnd().has_value());
     scan::RunEnd end = *fresh.behaviour.lastRunEnd();
     EXPECT_EQ(end.kind, c.kind);
-    EXPECT_EQ(headless::ExitStatus(end), c.status);
+    EXPECT_EQ(headless::ExitStatus(end, SIGINT), c.status);
     end.message = "Worded otherwise.";
-    EXPECT_EQ(headless::ExitStatus(end), c.status);
+    EXPECT_EQ(headless::ExitStatus(end, SIGINT), c.status);
+    // The signal that stopped the run shows in its status, and only there.
+    EXPECT_EQ(headless::ExitStatus(end, SIGTERM), c.status == 130 ? 143 : c.status);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -153,20 +155,144 @@ TEST(ScanCommand, NegativeNumbersAreRangeBounds) {
             "primes\t2   :   \n");
 }
 
-// Ctrl+C: the number under test is finished, and the resume command line
-// continues the run where it stopped.
-TEST(ScanCommand, InterruptTellsHowToResume) {
-  const Outcome run =
-      RunScan({"--quiet", "--mode=all", "1000", "100000000000"}, std::chrono::milliseconds(300));
-  ASSERT_EQ(run.status, 130) << run.err;
-  const std::string marker = " scan --mode=all --quiet ";
-  const std::size_t at = run.err.find(marker);
-  ASSERT_NE(at, std::string::npos) << run.err;
-  std::istringstream rest(run.err.substr(at + marker.size()));
-  std::string start, end;
-  rest >> start >> end;
-  EXPECT_EQ(end, "100000000000");
-  EXPECT_GT(std::stoll(start), 1000);
+// The resume line of an interrupted run, run as printed, gives exactly the
+// rows the interrupted run did not write: together the two outputs are one
+// uninterrupted run's. The signals are raised by the program itself once a
+// row of the given number has been filed (CORVANIC_SCAN_TEST_SIGNALS), so
+// each case stops at the same place every time.
+TEST(ScanCommand, ResumeLineContinuesExactly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string signals;
+    int status;
+    std::string resumeHas;  ///< a part of the resume line
+  };
+  const std::vector<Case> cases = {
+      // The resume point is 28 digits long; END stays as typed.
+      {"exponent-form end", {"999999999999999999999999990", "1e27"}, "INT@999999999999999999999999995",
+       130, " 999999999999999999999999990 1e27"},
+      // 1e12 is short enough to certify; its digits are not.
+      {"certify to 1e12", {"--certify", "--mode=first", "999999999990", "1e12"},
+       "TERM@999999999995", 143, "--from=999999999996 999999999990 1e12"},
+      // Resumed at the last number, 721801 is still part of a range and is
+      // certified (single-number mode would file it as a prime).
+      {"at the last number", {"--certify", "721790", "721801"}, "HUP@721800", 129,
+       "--from=721801 721790 721801"},
+      {"negative bounds", {"--", "-10", "-1"}, "INT@-6", 130, "--from=-5 -- -10 -1"},
+      {"fractional start", {"2.5", "40"}, "INT@10.5", 130, "--from=11.5 2.5 40"},
+      {"options of the samplings", {"--logx=*3", "--root", "--window=.5-1.5", "--exp=2", "1000", "1100"},
+       "INT@1050", 130, "'--logx=*3' --root --exp=2 --window=.5-1.5 --from=1051 1000 1100"},
+      // A second signal stops between the two rows of 341 (resistant, then
+      // composite after the second trial division): neither is written.
+      {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
+       "INT@341,TERM@341", 143, "--from=341 330 350"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome whole = RunScan(c.args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    headlesstest::RunOptions hook;
+    hook.set = {"CORVANIC_SCAN_TEST_SIGNALS=" + c.signals};
+    const Outcome first = RunScan(c.args, hook);
+    EXPECT_EQ(first.status, c.status) << first.err;
+    const std::string line = headlesstest::ResumeLine(first.err);
+    EXPECT_NE(line.find(c.resumeHas), std::string::npos) << first.err;
+    EXPECT_LT(first.out.size(), whole.out.size());
+    const Outcome rest = headlesstest::RunShellLine(line);
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(first.out + rest.out, whole.out);
+  }
+}
+
+TEST(ScanCommand, InterruptedAtTheLastNumberLeavesNothingToResume) {
+  headlesstest::RunOptions hook;
+  hook.set = {"CORVANIC_SCAN_TEST_SIGNALS=INT@1000003"};
+  const Outcome run = RunScan({"1000000", "1000003"}, hook);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.err, "Interrupted after the last number; nothing is left to scan.\n");
+  EXPECT_EQ(run.out, RunScan({"1000000", "1000003"}).out);
+}
+
+// Signals from outside: the rows filed so far are written, and the run ends
+// with a resume line and 128 + the signal. Two signals at once (as `timeout`
+// sends its SIGTERM twice, when the two do not merge into one) end the run
+// at once, with a resume line all the same and the second signal's status.
+TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<milliseconds, int>> signals;
+    int status;
+    std::string says;
+    int otherStatus = -1;  ///< also right
+  };
+  const std::vector<Case> cases = {
+      {"SIGINT", {{milliseconds(300), SIGINT}}, 130, "Interrupted. To continue:\n"},
+      {"SIGTERM", {{milliseconds(300), SIGTERM}}, 143, "Interrupted. To continue:\n"},
+      {"SIGHUP", {{milliseconds(300), SIGHUP}}, 129, "Interrupted. To continue:\n"},
+      // Sent while the program is stopped, both arrive before it goes on;
+      // which of the two is the second is the kernel's choice.
+      {"two at once",
+       {{milliseconds(300), SIGSTOP},
+        {milliseconds(300), SIGTERM},
+        {milliseconds(300), SIGINT},
+        {milliseconds(300), SIGCONT}},
+       130,
+       " was not finished. To continue:\n",
+       143},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headlesstest::RunOptions from;
+    from.signals = c.signals;
+    const Outcome run = RunScan({"--certify", "999000000000", "999999999999"}, from);
+    EXPECT_TRUE(run.status == c.status || run.status == c.otherStatus) << run.status << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_TRUE(run.out.ends_with("\n"));
+    // The last row written is the one of the number before the resume point.
+    std::istringstream words(headlesstest::ResumeLine(run.err));
+    std::string word, from_;
+    while (words >> word) {
+      if (word.starts_with("--from=")) from_ = word.substr(7);
+    }
+    ASSERT_FALSE(from_.empty()) << run.err;
+    const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+    const std::string number = last.substr(last.find('\t') + 1, 12);
+    EXPECT_EQ(std::stoll(number) + 1, std::stoll(from_)) << last;
+  }
+}
+
+// Rows are written while the run goes on (at least every 100 ms), not only
+// when a large buffer is full.
+TEST(ScanCommand, RowsArriveWhileTheRunGoesOn) {
+  headlesstest::RunOptions watch;
+  watch.signals = {{std::chrono::milliseconds(0), SIGINT}};
+  watch.limit = std::chrono::seconds(15);
+  const Outcome run = RunScan({"--root", "100000000000000000000000000", "100000000000000000000100000"},
+                              watch);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_TRUE(run.outputWhileRunning);
+  EXPECT_EQ(run.status, 130) << run.err;
+}
+
+// A failed write ends the run at once with a message and status 1; a closed
+// pipe ends it quietly, as SIGPIPE does.
+TEST(ScanCommand, FailedWritesEndTheRun) {
+  for (const auto target : {headlesstest::Stdout::Full, headlesstest::Stdout::Closed}) {
+    SCOPED_TRACE(target == headlesstest::Stdout::Full ? "/dev/full" : "closed");
+    headlesstest::RunOptions to;
+    to.out = target;
+    const Outcome run = RunScan({"1", "2000000"}, to);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Error: cannot write the results: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("numbers tested"), std::string::npos) << run.err;
+  }
+  const Outcome piped = headlesstest::RunShellLine(
+      std::string("'") + CORVANIC_PROGRAM + "' scan 1 1000000000 | head -1; echo \"${PIPESTATUS[0]}\"");
+  EXPECT_EQ(piped.out, "composites\t1   :   \n141\n");
+  EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace

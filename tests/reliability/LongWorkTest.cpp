@@ -150,6 +150,8 @@ TEST(LongWork, EverySamplingTextLetsAStopEndTheRun) {
       waitpid(child, &status, 0);
     }
     EXPECT_TRUE(done) << "still running after 5 s despite the stop request";
+    // Ended by the run's own end, paused: not by a signal, and not still running.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   }
 }
 

@@ -33,6 +33,17 @@ inline std::string ToText(u128 value) {
   return digits;
 }
 
+/// Upper-case hexadecimal digits, no leading zeros ("0" for zero).
+inline std::string ToHexText(u128 value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[static_cast<unsigned>(value & 15)]);
+    value >>= 4;
+  } while (value != 0);
+  return digits;
+}
+
 /// a * b mod m for m below 2^126, by doubling (no 256-bit product needed).
 inline u128 MulMod(u128 a, u128 b, u128 m) {
   a %= m;
