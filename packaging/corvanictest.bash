@@ -1,7 +1,7 @@
-# bash completion for corvanictest: the word "scan" and the options of the
-# scan. The options and the values of an option written as --NAME=A|B|C are
-# read from "corvanictest scan --help" of the program being completed, so
-# they follow the installed program.
+# bash completion for corvanictest: "scan", --help and --version, and the
+# options of the scan. The options, and the values of an option written as
+# --NAME=A|B|C, are read from "corvanictest scan --help" of the program being
+# completed, so they follow the installed program.
 
 _corvanictest_scan_help() {
   "$1" scan --help 2>/dev/null | sed -n 's/^  \(--[A-Za-z0-9-]*=\{0,1\}[^ ]*\).*/\1/p'
@@ -16,7 +16,7 @@ _corvanictest() {
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W 'scan' -- "$word")
+    mapfile -t COMPREPLY < <(compgen -W 'scan --help --version' -- "$word")
     return 0
   fi
   [[ ${COMP_WORDS[1]} == scan ]] || return 0

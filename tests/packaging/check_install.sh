@@ -2,7 +2,7 @@
 # Checks an installed CorvanicTest the way a desktop and a terminal user meet
 # it: the files under usr/, the desktop-entry and AppStream validators, the
 # icons, the man page, the bash completion, and the installed program run
-# headless.
+# without a display (scan, --version).
 #   check_install.sh --build BUILD   installs BUILD into a temporary root first
 #                                    (with $CMAKE, default cmake)
 #   check_install.sh --deb FILE      unpacks the package into a temporary root
@@ -74,6 +74,10 @@ version_line=$("$program" scan --version) || fail "scan --version failed"
 version=${version_line#corvanictest }
 [[ $version_line == "corvanictest $version" && $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
   fail "scan --version prints '$version_line'"
+# The program's own --version needs no display.
+top_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version) ||
+  fail "corvanictest --version failed"
+[[ $top_version == "$version_line" ]] || fail "corvanictest --version prints '$top_version'"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
 zcat "$man" | grep -q "^\.TH CORVANICTEST 1 .*CorvanicTest $version" || fail "the man page is not of version $version"
 
@@ -108,7 +112,8 @@ offered=$(complete_line "corvanictest scan --")
 for option in "${options[@]}"; do
   grep -qxE -- "$option=?" <<<"$offered" || fail "the completion does not offer $option"
 done
-[[ $(complete_line "corvanictest sc") == scan ]] || fail "the completion does not offer scan"
+[[ $(complete_line "corvanictest " | tr '\n' ' ') == "scan --help --version " ]] ||
+  fail "the completion does not offer scan, --help and --version"
 [[ $(complete_line "corvanictest scan --mode=a" | tr '\n' ' ') == "auto all " ]] ||
   fail "the completion does not offer the modes after --mode="
 
