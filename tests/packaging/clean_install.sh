@@ -10,7 +10,7 @@ set -euo pipefail
 [[ $(id -u) -eq 0 ]] || { echo "clean_install: needs root (debootstrap, chroot)" >&2; exit 1; }
 deb=$(realpath "$1")
 export DEBIAN_FRONTEND=noninteractive
-command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap >&2
+command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
 
 jail=$(mktemp -d /tmp/clean-bookworm.XXXXXX)
 chmod 755 "$jail"   # the chroot's own users (_apt, man) must reach it
@@ -30,6 +30,7 @@ chroot "$jail" /bin/bash -euo pipefail -c '
   echo "== apt-get install ./corvanictest.deb" >&2
   apt-get install -y -qq --no-install-recommends /tmp/corvanictest.deb >/dev/null
   command -v corvanictest
+  corvanictest --version
   primes=$(corvanictest scan 1 100 2>/dev/null | grep -c "^primes")
   [[ $primes == 25 ]] || { echo "FAIL: scan 1 100 filed $primes primes" >&2; exit 1; }
   echo "== the window under Xvfb" >&2
