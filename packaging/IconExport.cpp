@@ -1,19 +1,19 @@
 // Build-time tool: writes the program's icon as freedesktop theme icons,
-//   corvanic_icon_export DIR NAME
-// gives DIR/hicolor/<N>x<N>/apps/NAME.png for N = 16 ... 256 and
-// DIR/hicolor/scalable/apps/NAME.svg, all from desktop::AppIconImage.
+//   corvanic_icon_export DIR NAME SIZE...
+// gives DIR/hicolor/<SIZE>x<SIZE>/apps/NAME.png for each SIZE (a multiple
+// of 16) and DIR/hicolor/scalable/apps/NAME.svg, all from
+// desktop::AppIconImage.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "desktop/AppIcon.h"
 
 namespace {
-
-constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 QByteArray Png(const QImage& image) {
   QByteArray bytes;
@@ -34,15 +34,20 @@ bool Put(const QString& folder, const QString& file, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DIR NAME\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s DIR NAME SIZE...\n", argv[0]);
     return 2;
   }
   const QString root = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/hicolor/");
   const QString name = QString::fromLocal8Bit(argv[2]);
   bool ok = Put(root + QStringLiteral("scalable/apps"), name + QStringLiteral(".svg"),
                 desktop::AppIconSvg());
-  for (const int size : kSizes) {
+  for (int i = 3; i < argc; ++i) {
+    const int size = std::atoi(argv[i]);
+    if (size <= 0 || size % 16 != 0) {
+      std::fprintf(stderr, "%s: %s is not a positive multiple of 16\n", argv[0], argv[i]);
+      return 2;
+    }
     ok = ok && Put(root + QStringLiteral("%1x%1/apps").arg(size), name + QStringLiteral(".png"),
                    Png(desktop::AppIconImageAt(size)));
   }
