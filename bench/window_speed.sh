@@ -8,6 +8,9 @@
 #    20 ms probe timer during the scan: how late a click or key is handled.
 # 2. Scan 1..MEMORY_END (default 10,000,000) in the window, which fills the
 #    lists to their caps, and report the resident memory at the end.
+# 3. Scan 10^26..10^26+3000 in the window with the Fermat test off, a run
+#    full of factor reports of 27-digit numbers, and report the worst delay
+#    of the probe timer there too.
 # CORVANIC_BUILD_DIR chooses the build (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,8 +48,13 @@ out=$(window --bench-scan 1 "$memory_end")
 rss_kb=$(awk '/^vmrss_kb/ {print $2}' <<<"$out")
 echo "resident memory after scanning 1..$memory_end in the window: $(( rss_kb / 1024 )) MB (limit 300)"
 
+out=$(window --click ckFermat --bench-scan 100000000000000000000000000 100000000000000000000003000)
+report_probe_ms=$(awk '/^worst_probe_delay_ms/ {print $2}' <<<"$out")
+echo "worst delay of the probe during 3001 numbers full of factor reports: ${report_probe_ms} ms (limit 50)"
+
 status=0
 awk -v r="$ratio" 'BEGIN {exit !(r <= 2.0)}' || { echo "window_speed: the window is more than 2x slower" >&2; status=1; }
 (( probe_ms <= 50 )) || { echo "window_speed: input waits more than 50 ms" >&2; status=1; }
+(( report_probe_ms <= 50 )) || { echo "window_speed: input waits more than 50 ms among factor reports" >&2; status=1; }
 (( rss_kb <= 300 * 1024 )) || { echo "window_speed: more than 300 MB resident" >&2; status=1; }
 exit $status

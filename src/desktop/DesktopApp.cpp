@@ -7,7 +7,10 @@
 //   --bench-scan START END
 //       runs a scan in the window from the Test press to the run's end and
 //       prints the elapsed time, the worst delay of a 20 ms probe timer and
-//       the resident memory, then exits.
+//       the resident memory, then exits;
+//   --click NAME (any number of times, before --screenshot or --bench-scan)
+//       clicks the check box of that control name first, as the user would
+//       (ckFermat switches the Fermat test off, and so on).
 #include "desktop/DesktopApp.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/AppIcon.h"
 #include "desktop/MainWindow.h"
@@ -41,6 +45,7 @@ struct WindowRun {
   bool expanded = false;
   std::optional<std::pair<std::string, std::string>> scan;  ///< range to scan first
   bool bench = false;
+  std::vector<std::string> clicks;  ///< check boxes to click before the run
 };
 
 WindowRun ReadSwitches(int argc, char** argv) {
@@ -51,6 +56,8 @@ WindowRun ReadSwitches(int argc, char** argv) {
       run.screenshot = argv[++i];
     } else if (arg == "--expanded") {
       run.expanded = true;
+    } else if (arg == "--click" && i + 1 < argc) {
+      run.clicks.emplace_back(argv[++i]);
     } else if ((arg == "--scan" || arg == "--bench-scan") && i + 2 < argc) {
       run.scan = std::make_pair(std::string(argv[i + 1]), std::string(argv[i + 2]));
       run.bench = arg == "--bench-scan";
@@ -81,6 +88,14 @@ void ScanInWindow(MainWindow& window, const std::string& start, const std::strin
 
 void RunScripted(MainWindow& window, const WindowRun& run) {
   if (run.expanded) static_cast<QCheckBox*>(window.widgetOf(window.form().ckMore))->click();
+  for (const std::string& name : run.clicks) {
+    auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name));
+    if (box != nullptr) {
+      box->click();
+    } else {
+      std::fprintf(stderr, "--click: no check box named %s\n", name.c_str());
+    }
+  }
   if (run.bench) {
     // The probe stands for a click or key press: how late is it handled?
     QElapsedTimer sinceProbe;

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Controls.h"
-#include "platform/Platform.h"
+#include "factors/Factorisation.h"
 #include "platform/RunError.h"
 
 namespace factors {
@@ -91,6 +90,14 @@ double GeneralModOf(const Number& a, const Number& b) {
   return r.isZero() ? 0.0 : r.toDouble();
 }
 
+/// floor(sqrt(n)) for n below 2^96.
+Coefficient WholeSquareRoot(Coefficient n) {
+  auto root = static_cast<Coefficient>(std::sqrt(static_cast<double>(n)));
+  while (root * root > n) --root;
+  while ((root + 1) * (root + 1) <= n) ++root;
+  return root;
+}
+
 /// The platform's square root: a negative argument is an invalid argument.
 double SquareRoot(double value) {
   if (value < 0 || std::isnan(value)) throw RunError(ErrorKind::InvalidArgument);
@@ -133,31 +140,31 @@ double ModOf(double a, const Number& b) {
   return ModOf(Number::FromDouble(a), b);
 }
 
-bool AmIPrime(const TrialDivisionContext& context, const Number& pt, bool* conclusive) {
-  // A true answer is a proof only when every divisor up to the bound was
-  // tried. A stop request or an error also ends the test with true (the
-  // factorisation relies on that to finish with the cofactor it has), so the
-  // caller that needs a verdict learns through *conclusive whether it got one.
-  bool complete = false;
+TrialResult AmIPrime(const TrialDivisionContext& context, const Number& pt) {
   try {
     const double bound = SquareRoot(pt.toDouble());
-    double i = 2;
-    for (; i <= bound; i += 1) {
-      if (context.stopRequested) break;
-      if (ModOf(pt, i) == 0) {
-        if (conclusive != nullptr) *conclusive = true;
-        return false;
-      }
-      context.platform.yield();
+    if (!(bound >= 2)) return TrialResult::NoDivisor;  // no divisor to try
+    // The stop flag is read before the first division.
+    if (context.stopRequested) return TrialResult::CutShort;
+    Coefficient magnitude = 0;
+    // A whole divisor never leaves a zero remainder on a fraction.
+    if (!WholeMagnitude(pt, magnitude)) return TrialResult::NoDivisor;
+    if (IsPrime(magnitude)) return TrialResult::NoDivisor;
+    // A composite has a prime factor at or below its exact square root. The
+    // divisors tried end at the bound in doubles, which for magnitudes below
+    // 2^96 is never below that root; the comparison keeps the answer exact
+    // even so.
+    const double lastDivisor = std::floor(bound);
+    if (static_cast<double>(WholeSquareRoot(magnitude)) <= lastDivisor) {
+      return TrialResult::Divisor;
     }
-    complete = !(i <= bound);
+    return static_cast<double>(SmallestPrimeFactor(magnitude)) <= lastDivisor
+               ? TrialResult::Divisor
+               : TrialResult::NoDivisor;
   } catch (const RunError& error) {
-    context.txErr.setText("Error:\r\n" + error.description());
-    context.txErr.setForeColor(platform::SystemColor::ButtonText);
-    context.txErr.setBackColor(platform::SystemColor::Window);
+    if (context.reportError) context.reportError(error);
+    return TrialResult::CutShort;
   }
-  if (conclusive != nullptr) *conclusive = complete;
-  return true;
 }
 
 }  // namespace factors

@@ -1,12 +1,16 @@
 #pragma once
 // Remainders and trial division: the routines on which every arithmetic
-// verdict of the program rests.
+// verdict of the program rests. Trial division gives the answer that trying
+// every divisor would give, computed by the number-theory engine
+// (factors/Factorisation.h).
+
+#include <functional>
 
 #include "platform/Number.h"
+#include "platform/RunError.h"
 
 namespace platform {
 class Platform;
-class TextBox;
 }  // namespace platform
 
 namespace factors {
@@ -23,26 +27,45 @@ namespace factors {
 [[nodiscard]] double ModOf(const platform::Number& a, double b);
 [[nodiscard]] double ModOf(double a, const platform::Number& b);
 
-/// What trial division needs from its window: the yield, the stop flag it
-/// gives up on, and the status box it reports errors in.
+/// How a trial division of pt by every whole number from 2 up to its bound
+/// ends (the bound is the square root of pt as a double).
+enum class TrialResult {
+  NoDivisor,  ///< no whole number from 2 to the bound divides pt (a proof)
+  Divisor,    ///< one does: pt is composite
+  CutShort,   ///< a stop request or an error ended the test first: no proof
+};
+
+/// The verdict the window takes from a trial division: true ("prime")
+/// unless a divisor was found, so a test cut short also reads as true.
+[[nodiscard]] constexpr bool Passes(TrialResult result) {
+  return result != TrialResult::Divisor;
+}
+
+/// What trial division needs from its window: the platform (message box,
+/// number format), the stop flag it gives up on, and the report of an error
+/// in the status box, which the window supplies.
 struct TrialDivisionContext {
   platform::Platform& platform;
   const bool& stopRequested;
-  platform::TextBox& txErr;
+  std::function<void(const platform::RunError&)> reportError;
 };
 
-/// True when no whole number from 2 up to the square root of pt divides pt.
-/// Tries every whole number in turn and yields after each divisor. Gives up
-/// with true when stopRequested is set before a division, and when an error
-/// is raised while the bound, a remainder or a yield is worked out (a
-/// negative pt has no square root): the error is then shown in txErr ("Error:",
-/// CR LF and the description, button text on window background) and does not
-/// reach the caller.
-///
-/// Such a true is no proof: *conclusive (when given) is set true when the
-/// answer was reached by trying every divisor (or finding one), false when a
-/// stop request or an error cut the test short.
-[[nodiscard]] bool AmIPrime(const TrialDivisionContext& context, const platform::Number& pt,
-                            bool* conclusive = nullptr);
+/// The result of trying every whole number i from 2 up to sqrt(pt) (the
+/// bound worked out in doubles) as a divisor of pt, computed from a
+/// primality test and, where the bound matters, the smallest prime factor
+/// instead of the divisions themselves:
+///  - a bound below 2 (pt below 4: 0, 1, 2, 3, fractions) tries nothing:
+///    NoDivisor, whatever the stop flag says;
+///  - otherwise a stop request already standing gives CutShort before any
+///    division;
+///  - a fraction has no whole divisor: NoDivisor;
+///  - a whole pt gives Divisor exactly when its smallest prime factor lies
+///    at or below the bound.
+/// An error (a negative pt has no square root) is passed to
+/// context.reportError, does not reach the caller, and gives CutShort.
+/// Takes microseconds for the scan's numbers (about a millisecond at most,
+/// for a prime near 2^96), so it neither yields nor looks at the stop flag
+/// again once it has started.
+[[nodiscard]] TrialResult AmIPrime(const TrialDivisionContext& context, const platform::Number& pt);
 
 }  // namespace factors

@@ -1,8 +1,10 @@
 #include "factors/basFactors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "factors/Factorisation.h"
 #include "platform/CheckedMath.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
@@ -30,60 +32,77 @@ void CutTail(std::string& text, std::size_t tail) {
 }  // namespace
 
 std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context, Number& n) {
-  std::vector<FactorRow> rows;
-  rows.reserve(32);
-  double d = 2;
-  double lastDivisor = 0;  // none yet: every trial divisor is at least 2
-  auto& platform = context.platform;
   try {
-    while (!AmIPrime(context, n)) {
-      platform.yield();
-      bool found = false;
-      // The divisor scan resumes at the current d: a repeated factor is
-      // found again, and no divisor below d can divide the cofactor.
-      do {
-        platform.yield();
-        // The scan towards a large factor can take as long as the primality
-        // test before it; a stop request ends it too, and what is left of n
-        // (the primality test that follows gives up at once) becomes the
-        // last row, as when the request cuts a primality test short.
-        if (context.stopRequested) break;
-        const Number q = n / d;
-        found = q.isWhole();
-        if (found) {
-          if (d == lastDivisor) {
-            rows.back().multiplicity += 1;
-          } else {
-            lastDivisor = d;
-            if (rows.size() == kFactorTableRows) throw RunError(ErrorKind::OutOfRange);
-            rows.push_back({d, 1});
-          }
-          n = q;
-        } else {
-          d += d == 2 ? 1 : 2;
-        }
-        platform.yield();
-      } while (!found);
-      platform.yield();
+    // The table that trial division would build. A number the primality
+    // test passes at once, without trying a divisor (below 4, a fraction, a
+    // negative number, whose error AmIPrime reports) or because a stop
+    // request stands, is its own single row when above 1. Any other number
+    // is factorised: a prime passes the test and is its own row; a composite
+    // gives the prime factorisation, smallest prime first, each prime once
+    // with its multiplicity (the last cofactor, the largest prime, joins the
+    // row of an equal divisor). The bound of the test never falls below the
+    // root of a cofactor (see AmIPrime), so every composite cofactor fails
+    // it and the factorisation runs to the end. No stop request can arise
+    // in between: nothing here yields.
+    if (!(n.isWhole() && n >= 4) || context.stopRequested) {
+      (void)AmIPrime(context, n);
+      if (n > 1) return {{n.toDouble(), 1}};
+      return {};
     }
-    // What is left passed the primality test (or the test was cut short by a
-    // stop request, and then it is the unfinished cofactor).
-    if (n > 1) {
-      if (lastDivisor != 0 && n == Number::FromDouble(lastDivisor)) {
-        rows.back().multiplicity += 1;
-      } else {
-        if (rows.size() == kFactorTableRows) throw RunError(ErrorKind::OutOfRange);
-        rows.push_back({n.toDouble(), 1});
-      }
+    const std::vector<PrimePower> primes = Factorise(Floor(n).coefficient());
+    if (primes.size() == 1 && primes[0].exponent == 1) return {{n.toDouble(), 1}};
+    if (primes.size() > kFactorTableRows) throw RunError(ErrorKind::OutOfRange);
+    std::vector<FactorRow> rows;
+    rows.reserve(primes.size());
+    for (const PrimePower& power : primes) {
+      rows.push_back({static_cast<double>(power.prime), static_cast<double>(power.exponent)});
     }
+    // n ends as the last factor found, the largest prime.
+    n = Number::FromParts(false, primes.back().prime, 0);
+    return rows;
   } catch (const RunError& error) {
-    platform.messageBox(error.description(), platform::kProgramTitle,
-                        platform::MessageIcon::None);
+    context.platform.messageBox(error.description(), platform::kProgramTitle,
+                                platform::MessageIcon::None);
     return {};
   }
-  rows.shrink_to_fit();
-  return rows;
 }
+
+namespace {
+
+/// Every divisor of a number from its prime factorisation, in increasing
+/// order.
+std::vector<Magnitude> Divisors(const std::vector<PrimePower>& primes) {
+  std::vector<Magnitude> divisors{1};
+  for (const PrimePower& power : primes) {
+    const std::size_t before = divisors.size();
+    Magnitude multiple = 1;
+    for (int e = 1; e <= power.exponent; ++e) {
+      multiple *= power.prime;
+      for (std::size_t i = 0; i < before; ++i) divisors.push_back(divisors[i] * multiple);
+    }
+  }
+  std::sort(divisors.begin(), divisors.end());
+  return divisors;
+}
+
+/// The candidates p + 1, p + 2, ... up to the limit tested one by one, for
+/// arguments the factor report never passes (a fractional or negative
+/// number, a last factor that is no whole number from 1 up): the text so far
+/// is the result when an error strikes.
+void CandidateScan(const TrialDivisionContext& context, const Number& n, double p,
+                   std::string& found, int& count) {
+  const double limit = (n / 2).toDouble();
+  for (double d = p + 1; d <= limit; d += 1) {
+    if (ModOf(n, d) == 0) {
+      found += platform::FormatGeneral(d);
+      found += ", ";
+      ++count;
+    }
+    context.platform.yield();
+  }
+}
+
+}  // namespace
 
 std::string CompositeFactors(const TrialDivisionContext& context, const Number& n,
                              std::int16_t k, double p) {
@@ -91,14 +110,18 @@ std::string CompositeFactors(const TrialDivisionContext& context, const Number& 
   std::string found;
   int count = 0;
   try {
-    const double limit = (n / 2).toDouble();
-    for (double d = p + 1; d <= limit; d += 1) {
-      if (ModOf(n, d) == 0) {
-        found += platform::FormatGeneral(d);
+    if (n.isWhole() && n >= 1 && p >= 1 && p == std::floor(p)) {
+      // The candidates that leave no remainder are the divisors of n above p
+      // up to n / 2 (no candidate is 0, and the limit is exact at 9 digits).
+      const Magnitude m = Floor(n).coefficient();
+      for (const Magnitude d : Divisors(Factorise(m))) {
+        if (static_cast<double>(d) <= p || 2 * d > m) continue;
+        found += platform::FormatGeneral(static_cast<double>(d));
         found += ", ";
         ++count;
       }
-      context.platform.yield();
+    } else {
+      CandidateScan(context, n, p, found, count);
     }
   } catch (const RunError&) {
     return found;

@@ -32,21 +32,28 @@ struct FactorRow {
   double multiplicity = 0;  ///< how often it divides the number
 };
 
-/// The prime-factor table of n, in increasing order of factor, found by trial
-/// divisors 2, 3, 5, 7, 9, 11, ... with a primality test of the cofactor after
-/// every factor. n is divided down and ends as the last factor found. A stop
-/// request cuts the primality test or the divisor scan short, and the
-/// cofactor of that moment becomes the last row, composite or not. An error
-/// shows a message box with its description and the program's title (no
-/// icon, OK only), and gives an empty table.
+/// The prime-factor table of n, as trial division by 2, 3, 5, 7, 9, 11, ...
+/// with a primality test (AmIPrime) of the cofactor after every factor
+/// would build it: the prime factorisation in increasing order, one row per
+/// prime with its multiplicity, and n ends as the largest prime. A number
+/// that passes AmIPrime at once (a prime, a fraction, or any number while a
+/// stop request stands) is its own single row when above 1; 0, 1 and
+/// negative numbers (whose error AmIPrime reports) give an empty table. The
+/// engine answers within milliseconds and nothing here yields, so a stop
+/// request cannot arrive during the work. An error shows a message box with
+/// its description and the program's title (no icon, OK only), and gives an
+/// empty table.
 [[nodiscard]] std::vector<FactorRow> PrimeFactors(const TrialDivisionContext& context,
                                                   platform::Number& n);
 
-/// The divisors of n above its largest prime factor p, for n of at most 9
-/// characters: "33, 51, 187; All Factors=8" (k + count + 2 divisors, k the
-/// rows of the prime-factor table); empty when n is longer or no such divisor
-/// exists. An error ends it with the text built so far ("33, " when it
-/// strikes after the first divisor).
+/// The divisors d of n with p < d <= n / 2 in increasing order, for n of at
+/// most 9 characters: "33, 51, 187; All Factors=8" (k + count + 2, k the
+/// rows of the prime-factor table, which undercounts when a composite
+/// divisor lies below p); empty when n is longer or no such divisor exists.
+/// For a whole n from 1 and a whole p from 1 (all the report passes) the
+/// divisors come from the factorisation; other arguments test the
+/// candidates p + 1, p + 2, ... one by one with a yield after each, and an
+/// error then ends it with the text built so far ("33, ").
 [[nodiscard]] std::string CompositeFactors(const TrialDivisionContext& context,
                                            const platform::Number& n, std::int16_t k, double p);
 

@@ -71,11 +71,9 @@ void ShowCertifiedRow(ui::Form1& form, platform::ListBox& list, double count,
   status.setCaption(title + text);
 }
 
-/// Trial division of curN. A true that a stop request cut short is no
-/// proof; *conclusive says whether every divisor was tried.
-bool Certify(ui::Form1& form, bool& conclusive) {
-  conclusive = true;
-  return factors::AmIPrime(form.trialContext(), form.state.curN, &conclusive);
+/// Trial division of curN.
+factors::TrialResult Certify(ui::Form1& form) {
+  return factors::AmIPrime(form.trialContext(), form.state.curN);
 }
 
 /// Whether a tally (a whole double below 2^53) is a multiple of `step`.
@@ -111,11 +109,9 @@ void RejectionPath(ui::Form1& form, ScanRun& run) {
     CompositeEntry(form, run);
     return;
   }
-  bool conclusive = true;
-  const bool prime = Certify(form, conclusive);
   // Only a trial division that ran to the end may call a rejected number an
   // ignored prime; one that a stop request cut short files it as composite.
-  if (!prime || !conclusive) {
+  if (Certify(form) != factors::TrialResult::NoDivisor) {
     CompositeEntry(form, run);
     return;
   }
@@ -135,9 +131,8 @@ void AcceptancePath(ui::Form1& form, ScanRun& run) {
     return;
   }
   if (form.ckCertify.checked()) {
-    bool conclusive = true;
-    // A true cut short by a stop request keeps the pipeline's verdict.
-    if (!Certify(form, conclusive)) {
+    // A test cut short by a stop request keeps the pipeline's verdict.
+    if (Certify(form) == factors::TrialResult::Divisor) {
       platform::ListBox& resistant = form.lsResistant;
       MakeRoom(resistant);
       resistant.addItem(ResultRow(form, run));

@@ -61,6 +61,12 @@ std::vector<platform::Control*> Form1::tabOrder() {
           &lsResistant, &cbtimes,  &ckMore,    &ckWitness};
 }
 
+factors::TrialDivisionContext Form1::trialContext() {
+  return {platform_, state.stopRequested, [this](const platform::RunError& error) {
+            ShowStatusError(*this, "Error:\r\n" + error.description());
+          }};
+}
+
 void ShowStatusError(Form1& form, std::string text) {
   form.txErr.setText(std::move(text));
   form.txErr.setForeColor(SystemColor::ButtonText);

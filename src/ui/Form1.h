@@ -78,10 +78,9 @@ class Form1 : public platform::Form {
   [[nodiscard]] platform::Platform& platform() const { return platform_; }
   /// The controls in tab order.
   [[nodiscard]] std::vector<platform::Control*> tabOrder();
-  /// The window's part of trial division: its yield, stop flag and status box.
-  [[nodiscard]] factors::TrialDivisionContext trialContext() {
-    return {platform_, state.stopRequested, txErr};
-  }
+  /// The window's part of trial division: its platform, its stop flag and
+  /// the status box that shows the test's errors.
+  [[nodiscard]] factors::TrialDivisionContext trialContext();
 
   FormRunState state;
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 
 #include "platform/Controls.h"
 #include "platform/Number.h"
 #include "platform/RunError.h"
-#include "support/FakePlatform.h"
+#include "TrialFixture.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ using factors::ModOf;
 using platform::ErrorKind;
 using platform::Number;
 using platform::RunError;
-using platform::SystemColor;
 using U128 = unsigned __int128;
 
 constexpr U128 kTen27 = static_cast<U128>(1000000000000000000ull) * 1000000000ull;
@@ -128,93 +126,58 @@ TEST(ModOf, AgreesWithIntegerRemainderOnRandomOperands) {
 
 // --- AmIPrime ---------------------------------------------------------------
 
-class AmIPrimeTest : public ::testing::Test {
- protected:
-  testsupport::FakePlatform platform;
-  platform::Form form{"F", "CorvanicTest", {}};
-  platform::TextBox txErr{"txErr", &form, {}, "Status: Normal"};
-  bool stopRequested = false;
-  factors::TrialDivisionContext context{platform, stopRequested, txErr};
+using AmIPrimeTest = testsupport::TrialFixture;
+using factors::TrialResult;
 
-  void SetUp() override {
-    txErr.setForeColor(SystemColor::ApplicationWorkspace);
-    txErr.setBackColor(SystemColor::ButtonFace);
-  }
-  void ExpectStatusUntouched() {
-    EXPECT_EQ(txErr.text(), "Status: Normal");
-    EXPECT_EQ(txErr.foreColor(), SystemColor::ApplicationWorkspace);
-  }
-};
-
-TEST_F(AmIPrimeTest, TriesEveryDivisorUpToTheRoot) {
-  struct Case {
-    std::int64_t pt;
-    bool expected;
-    std::uint64_t yields;  // one per divisor tried without success
-  };
-  const Case cases[] = {
-      {0, true, 0},  {1, true, 0},   {2, true, 0},      {3, true, 0},
-      {4, false, 0},  // divides at the first divisor, before any yield
-      {25, false, 3},  // 2, 3, 4 fail; the bound 5 itself is tried
-      {49, false, 5},
-      {10007, true, 99},  // prime: 2 .. 100
-      {1009 * 1013, false, 1007},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pt);
-    platform.yields = 0;
-    bool conclusive = false;
-    EXPECT_EQ(AmIPrime(context, Number(c.pt), &conclusive), c.expected);
-    EXPECT_TRUE(conclusive);
-    EXPECT_EQ(platform.yields, c.yields);
-  }
-  ExpectStatusUntouched();
-}
-
-TEST_F(AmIPrimeTest, StopAlreadyRequestedGivesUpBeforeDividing) {
-  stopRequested = true;
-  bool conclusive = true;
-  EXPECT_TRUE(AmIPrime(context, Number(4), &conclusive));
-  EXPECT_FALSE(conclusive);
-  EXPECT_EQ(platform.yields, 0u);
-  ExpectStatusUntouched();
-}
-
-TEST_F(AmIPrimeTest, StopDuringAYieldSkipsTheNextDivisor) {
-  // 7 * 1000003: the stop arrives in the yield after divisor 6, so 7 (which
-  // would prove it composite) is never tried.
-  platform.at(5, [&] { stopRequested = true; });
-  bool conclusive = true;
-  EXPECT_TRUE(AmIPrime(context, Number(7000021), &conclusive));
-  EXPECT_FALSE(conclusive);
-  EXPECT_EQ(platform.yields, 5u);
-  ExpectStatusUntouched();
-}
-
-TEST_F(AmIPrimeTest, ErrorIsShownInTheStatusBoxAndGivesTrue) {
+TEST_F(AmIPrimeTest, AnswersAsTryingEveryDivisorUpToTheRootWould) {
   struct Case {
     const char* name;
     Number pt;
-    std::function<void()> atFirstYield;
-    std::string text;
+    TrialResult expected;
   };
+  const U128 p13 = 9999999999971;  // 13-digit prime
+  const U128 p14 = 99999999999973;
   const Case cases[] = {
-      {"square root of a negative number", Number(-25), nullptr,
-       "Error:\r\nInvalid procedure call or argument"},
-      {"error raised inside the yield", Number(1009 * 1013),
-       [] { throw RunError(ErrorKind::Overflow, " Overflow "); }, "Error:\r\n Overflow "},
+      {"0: bound below 2", Number(0), TrialResult::NoDivisor},
+      {"1", Number(1), TrialResult::NoDivisor},
+      {"2", Number(2), TrialResult::NoDivisor},
+      {"3", Number(3), TrialResult::NoDivisor},
+      {"4 at the first divisor", Number(4), TrialResult::Divisor},
+      {"25: the bound 5 is tried", Number(25), TrialResult::Divisor},
+      {"49", Number(49), TrialResult::Divisor},
+      {"10007 prime", Number(10007), TrialResult::NoDivisor},
+      {"1009 * 1013", Number(1009 * 1013), TrialResult::Divisor},
+      {"fraction above 4", Number::FromDouble(10.5), TrialResult::NoDivisor},
+      {"whole with a scale", Number::FromParts(false, 1210, 1), TrialResult::Divisor},
+      {"27-digit prime", Whole(kTen27 - 99), TrialResult::NoDivisor},
+      {"27-digit semiprime", Whole(p13 * p14), TrialResult::Divisor},
+      {"square of a 14-digit prime", Whole(p14 * p14), TrialResult::Divisor},
+      {"largest coefficient", Whole(Number::kMaxCoefficient), TrialResult::Divisor},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    EXPECT_EQ(AmIPrime(context, c.pt), c.expected);
+  }
+  EXPECT_EQ(platform.yields, 0u);
+  EXPECT_EQ(txErr.text(), "Status: Normal");
+}
+
+TEST_F(AmIPrimeTest, StopAlreadyRequestedGivesUpWhereThereIsADivisorToTry) {
+  stopRequested = true;
+  EXPECT_EQ(AmIPrime(context, Number(4)), TrialResult::CutShort);
+  EXPECT_EQ(AmIPrime(context, Number(10007)), TrialResult::CutShort);
+  EXPECT_EQ(AmIPrime(context, Number::FromDouble(10.5)), TrialResult::CutShort);
+  // Below 4 the bound is below 2: nothing to try, nothing to cut short.
+  EXPECT_EQ(AmIPrime(context, Number(3)), TrialResult::NoDivisor);
+  EXPECT_EQ(txErr.text(), "Status: Normal");
+}
+
+TEST_F(AmIPrimeTest, NegativeNumberReportsItsErrorAndIsCutShort) {
+  for (const Number& pt : {Number(-25), Number(-1), Number::FromDouble(-0.5)}) {
+    SCOPED_TRACE(pt.toText());
     txErr.setText("Status: Normal");
-    if (c.atFirstYield) platform.at(platform.yields + 1, c.atFirstYield);
-    bool conclusive = true;
-    EXPECT_TRUE(AmIPrime(context, c.pt, &conclusive));
-    EXPECT_FALSE(conclusive);
-    EXPECT_EQ(txErr.text(), c.text);
-    EXPECT_EQ(txErr.foreColor(), SystemColor::ButtonText);
-    EXPECT_EQ(txErr.backColor(), SystemColor::Window);
+    EXPECT_EQ(AmIPrime(context, pt), TrialResult::CutShort);
+    EXPECT_EQ(txErr.text(), "Error:\r\nInvalid procedure call or argument");
   }
 }
 

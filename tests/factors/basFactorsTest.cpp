@@ -10,7 +10,7 @@
 #include "platform/Controls.h"
 #include "platform/Number.h"
 #include "platform/RunError.h"
-#include "support/FakePlatform.h"
+#include "TrialFixture.h"
 
 namespace {
 
@@ -20,18 +20,22 @@ using platform::Number;
 using platform::RunError;
 using ::testing::HasSubstr;
 
-class FactorReportTest : public ::testing::Test {
+/// A whole Number from its decimal digits (up to 28).
+Number Digits(const char* digits) {
+  unsigned __int128 value = 0;
+  for (const char* c = digits; *c != 0; ++c) value = value * 10 + static_cast<unsigned>(*c - '0');
+  return Number::FromParts(false, value, 0);
+}
+
+class FactorReportTest : public testsupport::TrialFixture {
  protected:
-  testsupport::FakePlatform platform;
-  platform::Form form{"F", "CorvanicTest", {}};
-  platform::TextBox txErr{"txErr", &form, {}, "Status: Normal"};
   platform::ListBox lsPseudo{"lsPseudo", &form, {}};
-  bool stopRequested = false;
-  factors::TrialDivisionContext context{platform, stopRequested, txErr};
 
   /// The report line of n, or "<no row>" when none was added.
   std::string ReportOf(std::int64_t value, const std::string& b6) {
-    Number n(value);
+    return ReportOf(Number(value), b6);
+  }
+  std::string ReportOf(Number n, const std::string& b6) {
     const int before = lsPseudo.listCount();
     factors::FactorReport(context, n, b6, lsPseudo);
     if (lsPseudo.listCount() == before) return "<no row>";
@@ -93,58 +97,62 @@ TEST_F(FactorReportTest, FactorsFromTenToTheFifteenUseExponentNotation) {
                         "44721359^2=1.99999995080688E+15(-49193193), "));
 }
 
-TEST_F(FactorReportTest, StopLeavesTheCompositeCofactorAsLastRow) {
+TEST_F(FactorReportTest, LargeNumbersAreFactoredCompletely) {
   struct Case {
-    const char* name;
-    std::int64_t n;
-    std::uint64_t stopAtYield;
-    std::vector<double> factors;
+    const char* n;
+    const char* primeFactors;
   };
   const Case cases[] = {
-      // The primality test of 1009 * 1013 is cut short after divisor 7.
-      {"stop in a primality test", 2 * 1009 * 1013, 10, {2, 1009 * 1013}},
-      // The divisor scan for 1009 gives up at the stop as well, so the whole
-      // number, not yet divided, is the last row.
-      {"stop in the divisor scan", std::int64_t{1009} * 1013 * 1019, 1200,
-       {std::int64_t{1009} * 1013 * 1019}},
+      // Trial division alone stops nowhere near the end of these.
+      {"840000000003661000000000091", "Prime Factors: 7 * 3000000000013 * 40000000000001;"},
+      {"100000000000000000000000001", "Prime Factors: 101 * 521 * 1.90038197677733E+21;"},
+      {"999999999988989000000000121", "Prime Factors: 999999999989 * 999999999999989;"},
+      {"999999811000011906999749953", "Prime Factors: 999999937 * 999999937 * 999999937;"},
+      {"99999999999420000000000841", "Prime Factors: 9999999999971 * 9999999999971;"},
+      {"999999999999999999999999901", "Prime Factors: 1E+27;"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::FakePlatform fresh;
-    stopRequested = false;
-    factors::TrialDivisionContext ctx{fresh, stopRequested, txErr};
-    fresh.at(c.stopAtYield, [&] { stopRequested = true; });
-    Number n(c.n);
-    const std::vector<FactorRow> rows = factors::PrimeFactors(ctx, n);
-    ASSERT_EQ(rows.size(), c.factors.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(rows[i].factor, c.factors[i]);
-      EXPECT_EQ(rows[i].multiplicity, 1);
-    }
-    EXPECT_EQ(n, Number::FromDouble(c.factors.back()));
+    SCOPED_TRACE(c.n);
+    EXPECT_THAT(ReportOf(Digits(c.n), "1;"),
+                HasSubstr(std::string(": B6=1; ") + c.primeFactors + " Perfect Squares: "));
   }
 }
 
-TEST_F(FactorReportTest, ErrorInTheFactorisationShowsAMessageAndAddsNoRow) {
-  // 4 fails the primality test at once; the error comes from the yield that
-  // follows in the factorisation.
-  platform.at(1, [] { throw RunError(ErrorKind::Overflow); });
-  Number four(4);
-  EXPECT_TRUE(factors::PrimeFactors(context, four).empty());
-  ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_EQ(platform.messages[0].text, "Overflow");
-  EXPECT_EQ(platform.messages[0].caption, "CorvanicTest");
-
-  platform.yields = 0;
-  platform.at(1, [] { throw RunError(ErrorKind::Overflow); });
-  EXPECT_EQ(ReportOf(4, "4;"), "<no row>");
-  EXPECT_EQ(platform.messages.size(), 2u);
+TEST_F(FactorReportTest, NineCharactersGetTheDivisorsAboveTheLargestPrime) {
+  EXPECT_THAT(ReportOf(244140625, "1;"),
+              HasSubstr("Prime Factors: 5 * 5 * 5 * 5 * 5 * 5 * 5 * 5 * 5 * 5 * 5 * 5; "
+                        "Comp. Factors: 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, "
+                        "9765625, 48828125; All Factors=13; Perfect Squares: "));
 }
 
-TEST_F(FactorReportTest, ErrorInTheDivisorSearchKeepsTheTextSoFar) {
-  // Candidates from 18: 33 is the 16th, 51 the 34th.
+TEST_F(FactorReportTest, StandingStopLeavesTheNumberAsItsOwnFactor) {
+  stopRequested = true;
+  Number n(2 * 1009 * 1013);
+  const std::vector<FactorRow> rows = factors::PrimeFactors(context, n);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].factor, 2 * 1009 * 1013);
+  EXPECT_EQ(rows[0].multiplicity, 1);
+  EXPECT_EQ(n, Number(2 * 1009 * 1013));
+}
+
+TEST_F(FactorReportTest, NumbersWithoutAFactorTableAddNoRow) {
+  EXPECT_EQ(ReportOf(1, "1;"), "<no row>");
+  EXPECT_EQ(ReportOf(0, "0;"), "<no row>");
+  EXPECT_EQ(txErr.text(), "Status: Normal");
+  // A negative number's primality test reports its error in the status box.
+  EXPECT_EQ(ReportOf(-15, "3;"), "<no row>");
+  EXPECT_EQ(txErr.text(), "Error:\r\nInvalid procedure call or argument");
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(FactorReportTest, ErrorInTheCandidateScanKeepsTheTextSoFar) {
+  // A fractional last factor makes fractional candidates 17.5, 18.5, ...:
+  // 25.5 (the 9th) divides 561, and the error strikes at the 20th yield.
+  EXPECT_EQ(factors::CompositeFactors(context, Number(561), 3, 16.5),
+            "25.5, 93.5, 280.5; All Factors=8");
+  platform.yields = 0;
   platform.at(20, [] { throw RunError(ErrorKind::Overflow); });
-  EXPECT_EQ(factors::CompositeFactors(context, Number(561), 3, 17), "33, ");
+  EXPECT_EQ(factors::CompositeFactors(context, Number(561), 3, 16.5), "25.5, ");
 }
 
 }  // namespace

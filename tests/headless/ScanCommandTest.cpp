@@ -183,10 +183,12 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       {"fractional start", {"2.5", "40"}, "INT@10.5", 130, "--from=11.5 2.5 40"},
       {"options of the samplings", {"--logx=*3", "--root", "--window=.5-1.5", "--exp=2", "1000", "1100"},
        "INT@1050", 130, "'--logx=*3' --root --exp=2 --window=.5-1.5 --from=1051 1000 1100"},
-      // A second signal stops between the two rows of 341 (resistant, then
-      // composite after the second trial division): neither is written.
+      // A second signal right after the resistant row of 341: the second
+      // certification that follows does not yield, so 341 is finished (its
+      // composite row too), and the stop takes effect inside 342, which is
+      // not written.
       {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
-       "INT@341,TERM@341", 143, "--from=341 330 350"},
+       "INT@341,TERM@341", 143, "--from=342 330 350"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-// Work that runs long: a stop request during the factor report of a
-// pseudoprime with two large prime factors, the residue text of a LogB bound
+// Work that runs long: the factor report of a pseudoprime with two large
+// prime factors, with and without a stop request, the residue text of a LogB bound
 // of a hundred million, and the sampling texts whose loops a stop cannot end.
 
 #include <gtest/gtest.h>
@@ -22,55 +22,63 @@ namespace reliability {
 namespace {
 
 // 7 * 100000007 * 100000037: LogB catches it at 7; the cofactor left after
-// the 7 has no divisor below 10^8, so its trial division would take 10^8
-// yields.
+// the 7 has no divisor below 10^8, which trial division would need 10^8
+// divisions to show.
 constexpr u128 kSmallFactor = 7;
 constexpr u128 kLargeP = 100000007;
 constexpr u128 kLargeQ = 100000037;
 
-TEST(LongWork, StopDuringTheFactorisationEndsItAndPausesTheRun) {
+TEST(LongWork, LargeFactorsEndTheReportAtOnceAndAStandingStopPausesTheRun) {
   ASSERT_TRUE(IsPrime(kLargeP) && IsPrime(kLargeQ));
   const u128 n = kSmallFactor * kLargeP * kLargeQ;
   const std::string number = ToText(n);
+  struct Case {
+    const char* name;
+    bool stopInTheSampling;
+    std::string primeFactors;
+  };
+  const Case cases[] = {
+      {"no stop: the whole factorisation", false, "7 * 100000007 * 100000037"},
+      // A stop requested while the number is sampled stands when its report
+      // starts: the primality test gives up at once and the number itself is
+      // the only factor, as the unfinished cofactor always is.
+      {"stop during the sampling", true, platform::FormatGeneral(static_cast<double>(n))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FreshWindow fresh;
+    testsupport::FakePlatform& fake = fresh.platform;
+    ui::Form1& form = fresh.form;
+    form.ckFermat.userToggle();  // off: the number goes straight to the sampling
+    form.txStart.userEdit(number);
+    form.txEnd.userEdit(ToText(n + 100));
+    if (c.stopInTheSampling) {
+      fake.at(1, [&] {
+        ASSERT_EQ(form.lsPseudo.listCount(), 0) << "the report has not started";
+        form.Command2.click();
+      });
+    }
+    form.Command1.click();
 
-  testsupport::FreshWindow fresh;
-  testsupport::FakePlatform& fake = fresh.platform;
-  ui::Form1& form = fresh.form;
-  form.ckFermat.userToggle();  // off: the number goes straight to the sampling
-  form.txStart.userEdit(number);
-  form.txEnd.userEdit(ToText(n + 100));
-  // Deep inside the trial division of the cofactor.
-  fake.at(5000, [&] {
-    ASSERT_TRUE(form.state.isRunning);
-    ASSERT_EQ(form.lsPseudo.listCount(), 0) << "the report is still being built";
-    form.Command2.click();
-  });
-  form.Command1.click();
-
-  EXPECT_LT(fake.yields, 6000u) << "the stop ended the factorisation at once";
-  ASSERT_EQ(form.lsPseudo.listCount(), 1);
-  const std::string& line = form.lsPseudo.list(0);
-  // The unfinished cofactor is the last factor of the line.
-  const std::string cofactor = platform::FormatGeneral(static_cast<double>(kLargeP * kLargeQ));
-  EXPECT_EQ(line.substr(0, line.find("; Perfect Squares: ")),
-            number + ": B6=1; Prime Factors: 7 * " + cofactor);
-  // The run paused after the number, as after any stop.
-  EXPECT_EQ(form.state.resumeN.toText(), ToText(n + 1));
-  EXPECT_FALSE(form.state.isRunning);
-  EXPECT_FALSE(form.state.stopRequested);
-  EXPECT_EQ(form.Command2.caption(), "&Clear");
-  ASSERT_EQ(form.lsComp.listCount(), 1);
-  EXPECT_EQ(form.lsComp.list(0).substr(0, number.size() + 3), number + "   ");
-  EXPECT_EQ(form.lsPrimes.listCount(), 0);
-  EXPECT_EQ(form.lbPseudos.caption(), " 1");
-  EXPECT_EQ(form.txErr.text(), "Status: Normal");
-
-  // Test resumes at the next number (even, so the filter files it at once).
-  fake.at(fake.yields + 1, [&] { form.Command2.click(); });
-  form.Command1.click();
-  ASSERT_EQ(form.lsComp.listCount(), 2);
-  EXPECT_EQ(form.lsComp.list(1).substr(0, number.size()), ToText(n + 1));
-  EXPECT_EQ(form.state.resumeN.toText(), ToText(n + 2));
+    ASSERT_GE(form.lsPseudo.listCount(), 1);
+    const std::string& line = form.lsPseudo.list(0);
+    EXPECT_EQ(line.substr(0, line.find("; Perfect Squares: ")),
+              number + ": B6=1; Prime Factors: " + c.primeFactors);
+    EXPECT_EQ(form.txErr.text(), "Status: Normal");
+    if (!c.stopInTheSampling) continue;
+    // The run paused after the number, as after any stop, and resumes at
+    // the next one (even, so the filter files it at once).
+    EXPECT_EQ(form.state.resumeN.toText(), ToText(n + 1));
+    EXPECT_FALSE(form.state.isRunning);
+    EXPECT_EQ(form.Command2.caption(), "&Clear");
+    ASSERT_EQ(form.lsComp.listCount(), 1);
+    EXPECT_EQ(form.lsComp.list(0).substr(0, number.size() + 3), number + "   ");
+    EXPECT_EQ(form.lbPseudos.caption(), " 1");
+    fake.at(fake.yields + 1, [&] { form.Command2.click(); });
+    form.Command1.click();
+    ASSERT_EQ(form.lsComp.listCount(), 2);
+    EXPECT_EQ(form.lsComp.list(1).substr(0, number.size()), ToText(n + 1));
+  }
 }
 
 TEST(LongWork, AHundredMillionResiduesKeepTheRowWithinTheCap) {

@@ -1,0 +1,431 @@
+#include "factors/Factorisation.h"
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <pari/pari.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+
+#include "bignum/ModPowWords.h"
+#include "platform/RunError.h"
+
+namespace factors {
+
+namespace {
+
+using platform::ErrorKind;
+using platform::RunError;
+using Word = std::uint64_t;
+using Ring = bignum::words::Montgomery64;
+
+constexpr Magnitude kWordLimit = Magnitude{1} << 64;
+
+[[noreturn]] void LibraryFailed(const std::string& message) {
+  throw RunError(ErrorKind::InvalidArgument, "Factorisation failed: " + message);
+}
+
+// ---------------------------------------------------------------------------
+// Machine words: primality and factorisation below 2^64, own code (faster
+// than the library's general routines on what the scan asks for).
+
+/// The primes that a word is first divided by: most composites the scan
+/// certifies end here.
+constexpr Word kSmallPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53};
+
+/// The primes below 1000, which every factorisation divides out first.
+constexpr auto kPrimesBelow1000 = [] {
+  std::array<Word, 168> primes{};
+  std::size_t count = 0;
+  for (Word n = 2; count < primes.size(); ++n) {
+    bool prime = true;
+    for (Word d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
+    if (prime) primes[count++] = n;
+  }
+  return primes;
+}();
+static_assert(kPrimesBelow1000.back() == 997);
+
+/// A Montgomery ring for an odd n with its constants for the strong test:
+/// n - 1 = odd * 2^twos.
+struct StrongTest {
+  Ring ring;
+  Word one = ring.one();  ///< 1 (R mod n) in the ring's form
+  Word minusOne = ring.n - one;
+  Word rSquared = static_cast<Word>(static_cast<unsigned __int128>(one) * one % ring.n);
+  int twos = std::countr_zero(ring.n - 1);
+  Word odd = (ring.n - 1) >> twos;
+
+  /// Whether a is a witness that n is composite.
+  [[nodiscard]] bool isWitness(Word a) const {
+    a %= ring.n;
+    if (a == 0) return false;
+    Word base = ring.mul(a, rSquared);  // a * R mod n
+    Word x = one;
+    for (Word e = odd; e != 0; e >>= 1) {
+      if (e & 1) x = ring.mul(x, base);
+      base = ring.mul(base, base);
+    }
+    if (x == one || x == minusOne) return false;
+    for (int i = 1; i < twos; ++i) {
+      x = ring.mul(x, x);
+      if (x == minusOne) return false;
+    }
+    return true;
+  }
+};
+
+/// Bases of the strong test that no composite below `limit` passes, for
+/// growing limits (Jaeschke; Sinclair's seven bases for every word).
+struct BaseSet {
+  Word limit;
+  int count;
+  Word bases[7];
+};
+constexpr BaseSet kBaseSets[] = {
+    {4759123141ull, 3, {2, 7, 61}},
+    {1122004669633ull, 4, {2, 13, 23, 1662803}},
+    {3474749660383ull, 6, {2, 3, 5, 7, 11, 13}},
+    {~0ull, 7, {2, 325, 9375, 28178, 450775, 9780504, 1795265022}},
+};
+
+/// Primality of a word: division by the small primes, then the strong
+/// probable-prime test to a set of bases that no composite of n's size
+/// passes.
+bool IsPrimeWord(Word n) {
+  for (const Word p : kSmallPrimes) {
+    if (n % p == 0) return n == p;
+  }
+  if (n < 59 * 59) return n >= 2;
+  const StrongTest test{Ring{n}};
+  for (const BaseSet& set : kBaseSets) {
+    if (n >= set.limit) continue;
+    for (int i = 0; i < set.count; ++i) {
+      if (test.isWitness(set.bases[i])) return false;
+    }
+    break;
+  }
+  return true;
+}
+
+/// A proper divisor of the odd composite n > 3481 that is not a prime power
+/// of a small prime: Pollard's rho method with Brent's cycle search, the
+/// differences multiplied together in batches before each gcd.
+Word RhoDivisor(Word n) {
+  const Ring ring{n};
+  constexpr int kBatch = 128;
+  for (Word c = 1;; ++c) {
+    // x -> x^2 / R + c mod n: a polynomial map like x^2 + c, one
+    // Montgomery product per step.
+    const Word cm = c;
+    auto step = [&](Word x) {
+      const Word y = ring.mul(x, x) + cm;  // both below n: the sum wraps at most once
+      return y >= n || y < cm ? y - n : y;
+    };
+    Word y = 2;
+    Word x = y;
+    Word saved = y;
+    Word product = ring.one();
+    Word g = 1;
+    for (Word length = 1; g == 1; length <<= 1) {
+      x = y;
+      for (Word i = 0; i < length; ++i) y = step(y);
+      for (Word k = 0; k < length && g == 1; k += kBatch) {
+        saved = y;
+        const Word steps = std::min<Word>(kBatch, length - k);
+        for (Word i = 0; i < steps; ++i) {
+          y = step(y);
+          product = ring.mul(product, x > y ? x - y : y - x);
+        }
+        g = std::gcd(product, n);
+      }
+    }
+    if (g == n) {
+      // The batch overshot: walk its steps one at a time.
+      y = saved;
+      do {
+        y = step(y);
+        g = std::gcd(x > y ? x - y : y - x, n);
+      } while (g == 1);
+    }
+    if (g != n) return g;
+    // A cycle that closes modulo every factor at once: another constant.
+  }
+}
+
+/// Appends the prime factors of n (with repetition, in no order).
+void FactorWord(Word n, std::vector<Word>& primes) {
+  for (const Word p : kPrimesBelow1000) {
+    if (p * p > n) break;
+    while (n % p == 0) {
+      primes.push_back(p);
+      n /= p;
+    }
+  }
+  if (n == 1) return;
+  if (IsPrimeWord(n)) {
+    primes.push_back(n);
+    return;
+  }
+  const Word d = RhoDivisor(n);
+  FactorWord(d, primes);
+  FactorWord(n / d, primes);
+}
+
+// ---------------------------------------------------------------------------
+// Primality above 2^64: FLINT, on the calling thread.
+
+/// FLINT keeps a pool of big integers per thread; a thread that used it
+/// hands the pool back when it ends.
+struct FlintThreadPool {
+  ~FlintThreadPool() { flint_cleanup(); }
+};
+
+/// A FLINT integer holding a magnitude, released at the end of its scope.
+class FlintInteger {
+ public:
+  explicit FlintInteger(Magnitude n) {
+    thread_local FlintThreadPool pool;
+    fmpz_init(value_);
+    fmpz_set_uiui(value_, static_cast<mp_limb_t>(n >> 64), static_cast<mp_limb_t>(n));
+  }
+  ~FlintInteger() { fmpz_clear(value_); }
+  FlintInteger(const FlintInteger&) = delete;
+  FlintInteger& operator=(const FlintInteger&) = delete;
+  [[nodiscard]] const fmpz* get() const { return value_; }
+
+ private:
+  fmpz_t value_;
+};
+
+/// The Baillie-PSW test: exact below 2^64, no composite known to pass it.
+bool IsProbablePrime(Magnitude n) { return fmpz_is_probabprime_BPSW(FlintInteger(n).get()) != 0; }
+
+// ---------------------------------------------------------------------------
+// Composites above 2^64: libpari, on a thread of its own. The library keeps
+// its state per thread and, in the version at hand, sets up further threads
+// only through its own parallel engine, so one thread starts it and runs
+// every call; callers on any thread hand their call over and wait.
+
+/// Room for PARI's work: a factorisation of a 96-bit number needs a few
+/// kilobytes; the prime table goes up to the limit.
+constexpr std::size_t kPariStack = std::size_t{8} << 20;
+constexpr ulong kPariPrimeLimit = 1u << 16;
+
+class PariThread {
+ public:
+  /// Runs `work` on the library's thread and waits for it.
+  void run(const std::function<void()>& work) {
+    std::unique_lock lock(mutex_);
+    if (!started_) start();
+    callerTurn_.wait(lock, [&] { return job_ == nullptr; });
+    job_ = &work;
+    done_ = false;
+    wake_.notify_all();
+    callerTurn_.wait(lock, [&] { return done_; });
+    job_ = nullptr;
+    callerTurn_.notify_all();
+  }
+
+  static PariThread& instance() {
+    static PariThread* thread = new PariThread;  // lives to the end of the process
+    return *thread;
+  }
+
+ private:
+  void start() {
+    // The thread takes no signals: Ctrl+C stays with the program's threads.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread([this] { loop(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    started_ = true;
+  }
+
+  void loop() {
+    // No signal handlers, no error exits, no GMP memory hooks: the program
+    // keeps its own Ctrl+C handling and allocation.
+    pari_init_opts(kPariStack, kPariPrimeLimit, INIT_DFTm | INIT_noINTGMPm);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return job_ != nullptr && !done_; });
+      (*job_)();
+      done_ = true;
+      callerTurn_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;        ///< the library's thread waits for a job
+  std::condition_variable callerTurn_;  ///< callers wait for their result or their turn
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
+  bool started_ = false;
+};
+
+GEN ToPari(Magnitude n) { return uutoi(static_cast<ulong>(n >> 64), static_cast<ulong>(n)); }
+
+/// A non-negative PARI integer below 2^128.
+Magnitude FromPari(GEN value) {
+  Magnitude result = 0;
+  for (long i = lgefint(value) - 3; i >= 0; --i) {
+    result = (result << 64) | static_cast<ulong>(*int_W(value, i));
+  }
+  return result;
+}
+
+/// Room for every distinct prime of a number below 2^96 (at most 21).
+constexpr int kMaxPrimes = 32;
+
+/// A library call's answer in plain storage: the code between the error
+/// catch's setjmp and longjmp owns nothing with a destructor.
+struct RawAnswer {
+  Magnitude primes[kMaxPrimes];
+  long exponents[kMaxPrimes];
+  int count;
+  int isPrime;
+  bool failed;
+  char message[200];
+};
+
+void RecordFailure(RawAnswer& out) {
+  out.failed = true;
+  char* text = pari_err2str(pari_err_last());
+  std::snprintf(out.message, sizeof out.message, "%s", text);
+  pari_free(text);
+}
+
+void RawFactorise(Magnitude n, RawAnswer& out) {
+  const pari_sp top = avma;
+  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
+  pari_TRY {
+    GEN table = Z_factor(ToPari(n));
+    GEN primes = gel(table, 1);
+    GEN exponents = gel(table, 2);
+    const long rows = lg(primes) - 1;
+    for (long i = 1; i <= rows && out.count < kMaxPrimes; ++i) {
+      out.primes[out.count] = FromPari(gel(primes, i));
+      out.exponents[out.count] = itos(gel(exponents, i));
+      ++out.count;
+    }
+  }
+  pari_ENDCATCH;
+  set_avma(top);
+}
+
+/// The library's primality proof.
+void RawIsPrime(Magnitude n, RawAnswer& out) {
+  const pari_sp top = avma;
+  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
+  pari_TRY { out.isPrime = isprime(ToPari(n)) ? 1 : 0; }
+  pari_ENDCATCH;
+  set_avma(top);
+}
+
+RawAnswer AskPari(void (*call)(Magnitude, RawAnswer&), Magnitude n) {
+  RawAnswer answer{};
+  PariThread::instance().run([&] { call(n, answer); });
+  if (answer.failed) LibraryFailed(answer.message);
+  return answer;
+}
+
+/// The whole k-th root of n when n is a perfect k-th power, else 0.
+Magnitude ExactRoot(Magnitude n, int k) {
+  auto power = [k](Magnitude r) {
+    Magnitude p = 1;
+    for (int i = 0; i < k; ++i) p *= r;
+    return p;
+  };
+  const double root = std::pow(static_cast<double>(n), 1.0 / k);
+  const auto guess = static_cast<Magnitude>(std::llround(root));
+  for (Magnitude r = guess > 0 ? guess - 1 : 0; r <= guess + 1; ++r) {
+    if (r > 0 && power(r) == n) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<PrimePower> LibraryFactorise(Magnitude n) {
+  if (n < 2) return {};
+  const RawAnswer raw = AskPari(RawFactorise, n);
+  std::vector<PrimePower> result;
+  result.reserve(static_cast<std::size_t>(raw.count));
+  for (int i = 0; i < raw.count; ++i) {
+    result.push_back({raw.primes[i], static_cast<int>(raw.exponents[i])});
+  }
+  return result;
+}
+
+bool LibraryIsPrime(Magnitude n) { return AskPari(RawIsPrime, n).isPrime == 1; }
+
+std::vector<PrimePower> Factorise(Magnitude n) {
+  if (n < 2) return {};
+  std::vector<Word> primes;
+  // Above a word the primes below 1000 come out first: what is left often
+  // fits a word, and the library's thread is not needed.
+  for (std::size_t i = 0; n >= kWordLimit && i < kPrimesBelow1000.size(); ++i) {
+    const Word p = kPrimesBelow1000[i];
+    while (n % p == 0) {
+      primes.push_back(p);
+      n /= p;
+    }
+  }
+  std::vector<PrimePower> result;
+  if (n >= kWordLimit) {
+    // A prime cofactor is what the library's factor() would call one, and
+    // the square or cube of a smaller number is factorised through its
+    // root; only other composites need the library.
+    if (IsProbablePrime(n)) {
+      result = {{n, 1}};
+    } else if (const Magnitude root = ExactRoot(n, 2); root != 0) {
+      result = Factorise(root);
+      for (PrimePower& power : result) power.exponent *= 2;
+    } else if (const Magnitude root = ExactRoot(n, 3); root != 0) {
+      result = Factorise(root);
+      for (PrimePower& power : result) power.exponent *= 3;
+    } else {
+      result = LibraryFactorise(n);
+    }
+  } else {
+    FactorWord(static_cast<Word>(n), primes);
+  }
+  std::sort(primes.begin(), primes.end());
+  std::vector<PrimePower> small;
+  for (const Word p : primes) {
+    if (!small.empty() && small.back().prime == p) {
+      ++small.back().exponent;
+    } else {
+      small.push_back({p, 1});
+    }
+  }
+  // The library's primes, when it was asked, all lie above those.
+  small.insert(small.end(), result.begin(), result.end());
+  return small;
+}
+
+bool IsPrime(Magnitude n) {
+  if (n < kWordLimit) return IsPrimeWord(static_cast<Word>(n));
+  return fmpz_is_prime(FlintInteger(n).get()) == 1;
+}
+
+Magnitude SmallestPrimeFactor(Magnitude n) {
+  if (n < 2) throw RunError(ErrorKind::InvalidArgument);
+  if (IsPrime(n)) return n;
+  return Factorise(n).front().prime;
+}
+
+}  // namespace factors

@@ -1,0 +1,152 @@
+#include "factors/Factorisation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using factors::Factorise;
+using factors::IsPrime;
+using factors::Magnitude;
+using factors::SmallestPrimeFactor;
+
+constexpr Magnitude kTen13 = 10000000000000;
+
+// The machine-word primality test chooses its bases by size; each row is a
+// composite that fools the strong test to every base of a smaller set, or a
+// prime at a set's edge.
+TEST(IsPrime, StrongPseudoprimesAndPrimesAtTheBaseSetEdges) {
+  struct Case {
+    Magnitude n;
+    bool prime;
+  };
+  const Case cases[] = {
+      {0, false},
+      {1, false},
+      {2, true},
+      {53, true},
+      {59 * 59, false},
+      {3491, true},  // the first prime past the small-prime division
+      {2047, false},             // strong pseudoprime to base 2
+      {3215031751, false},       // to bases 2, 3, 5, 7
+      {4759123141, false},       // to bases 2, 7, 61
+      {4759123129, true},
+      {1122004669633, false},    // to bases 2, 13, 23, 1662803
+      {2152302898747, false},    // to bases 2, 3, 5, 7, 11
+      {3474749660383, false},    // to bases 2, 3, 5, 7, 11, 13
+      {341550071728321, false},  // to bases 2 .. 17
+      {3825123056546413051, false},  // to bases 2 .. 23
+      {18446744073709551557u, true},  // the largest prime below 2^64
+      {(Magnitude{1} << 64) + 13, true},
+      {(Magnitude{1} << 89) - 1, true},  // a Mersenne prime
+      {(Magnitude{1} << 96) - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.n));
+    EXPECT_EQ(IsPrime(c.n), c.prime);
+    EXPECT_EQ(factors::LibraryIsPrime(c.n), c.prime);
+  }
+}
+
+// PARI's own answers are the oracle of the machine-word code and of the
+// prime cofactors taken on FLINT's word: random numbers of every size up to
+// 2^96, products of two primes of half a word (the rho method's hardest
+// case), squares and cubes of primes, and small primes times a large one.
+TEST(Factorise, AgreesWithTheLibraryAtEverySize) {
+  std::mt19937_64 random(::testing::UnitTest::GetInstance()->random_seed());
+  auto nextPrime = [](std::uint64_t n) {
+    while (!factors::LibraryIsPrime(n)) ++n;
+    return n;
+  };
+  std::vector<Magnitude> values;
+  for (int i = 0; i < 2000; ++i) values.push_back(random() >> (random() % 64));
+  auto wide = [&] { return (Magnitude{random() >> 32} << 64 | random()) >> (random() % 32); };
+  for (int i = 0; i < 300; ++i) values.push_back(wide());
+  for (int i = 0; i < 100; ++i) {
+    Magnitude p = wide() | 1;
+    while (!factors::LibraryIsPrime(p)) p += 2;
+    values.push_back(p);
+    if (p < (Magnitude{1} << 90)) values.push_back(p * (2 + random() % 60));
+  }
+  // Squares and cubes above a word, and a square times a prime.
+  for (int i = 0; i < 40; ++i) {
+    const Magnitude p = nextPrime((random() >> 16) | (std::uint64_t{1} << 40));
+    const Magnitude q = nextPrime((random() >> 32) | (std::uint64_t{1} << 23));
+    values.push_back(p * p);
+    values.push_back(q * q * q);
+    values.push_back(q * q * 1000003);
+  }
+  for (int i = 0; i < 100; ++i) {
+    const std::uint64_t p = nextPrime(random() >> 32);
+    const std::uint64_t q = nextPrime(random() >> 32);
+    values.push_back(Magnitude{p} * q);
+    if (p < (1u << 21)) values.push_back(Magnitude{p} * p * p);
+    values.push_back(Magnitude{p} * p);
+  }
+  for (const Magnitude n : values) {
+    SCOPED_TRACE(static_cast<std::uint64_t>(n));
+    const auto ours = Factorise(n);
+    const auto library = factors::LibraryFactorise(n);
+    ASSERT_EQ(ours.size(), library.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].prime, library[i].prime);
+      EXPECT_EQ(ours[i].exponent, library[i].exponent);
+    }
+    EXPECT_EQ(IsPrime(n), factors::LibraryIsPrime(n));
+  }
+}
+
+TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
+  const Magnitude cases[] = {
+      Magnitude{7} * 3000000000013 * 40000000000001,
+      kTen13 * kTen13 * 10 + 1,                      // 10^27 + 1: seven primes
+      Magnitude{9999999999971} * 9999999999971,      // square of a 13-digit prime
+      Magnitude{999999937} * 999999937 * 999999937,  // cube
+      Magnitude{1} << 95,
+      (Magnitude{1} << 96) - 1,
+      Magnitude{2} * 3 * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47 * 53 * 59 *
+          61 *
+          67 * 71 * 73,
+  };
+  for (const Magnitude n : cases) {
+    SCOPED_TRACE(static_cast<double>(n));
+    const auto table = Factorise(n);
+    ASSERT_FALSE(table.empty());
+    Magnitude product = 1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_TRUE(IsPrime(table[i].prime));
+      if (i > 0) {
+        EXPECT_LT(table[i - 1].prime, table[i].prime);
+      }
+      for (int e = 0; e < table[i].exponent; ++e) product *= table[i].prime;
+    }
+    EXPECT_EQ(product, n);
+    EXPECT_EQ(SmallestPrimeFactor(n), table.front().prime);
+  }
+  EXPECT_TRUE(Factorise(0).empty());
+  EXPECT_TRUE(Factorise(1).empty());
+}
+
+// Each thread gets its own library stack; the answers do not mix.
+TEST(Factorise, AnswersOnSeveralThreadsAtOnce) {
+  const Magnitude n = Magnitude{20000000000021} * 30000000000011;
+  std::vector<std::thread> threads;
+  std::vector<int> ok(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const auto table = Factorise(n + 0);
+        ok[static_cast<std::size_t>(t)] += table.size() == 2 && table[0].prime == 20000000000021 &&
+                                           table[1].prime == 30000000000011;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int count : ok) EXPECT_EQ(count, 5);
+}
+
+}  // namespace
