@@ -47,7 +47,8 @@ desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 man=$usr/share/man/man1/corvanictest.1.gz
 completion=$usr/share/bash-completion/completions/corvanictest
-for file in "$desktop" "$metainfo" "$man" "$completion"; do
+copyright=$usr/share/doc/corvanictest/copyright
+for file in "$desktop" "$metainfo" "$man" "$completion" "$copyright"; do
   [[ -f $file ]] || fail "missing ${file#"$root"}"
 done
 
