@@ -1,15 +1,47 @@
 #include "desktop/Fields.h"
 
+#include "desktop/BorderOverlay.h"
+
+#include <algorithm>
+
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 namespace desktop {
 
+namespace {
+
+void Report(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+}  // namespace
+
+LineField::LineField(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] { Report(onEdited); });
+  connect(this, &QLineEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
+  connect(this, &QLineEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });
+}
+
+std::pair<int, int> LineField::editorSelection() const {
+  if (hasSelectedText()) return {selectionStart(), static_cast<int>(selectedText().size())};
+  return {cursorPosition(), 0};
+}
+
+void LineField::setEditorSelection(int start, int length) {
+  if (length == 0) setCursorPosition(start);
+  else setSelection(start, length);
+}
+
 void LineField::mouseReleaseEvent(QMouseEvent* event) {
   QLineEdit::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      onClicked) {
-    onClicked();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Report(onClicked);
   }
 }
 
@@ -18,18 +50,97 @@ AreaField::AreaField(QWidget* parent) : QPlainTextEdit(parent) {
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setTabChangesFocus(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  new BorderOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    chooseWrap(toPlainText());
+    Report(onEdited);
+  });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { Report(onSelectionMoved); });
+  connect(this, &QPlainTextEdit::selectionChanged, this, [this] { Report(onSelectionMoved); });
+}
+
+void AreaField::chooseWrap(const QString& text) {
+  int run = 0;
+  bool longRun = false;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestWord) {
+      longRun = true;
+      break;
+    }
+  }
+  const QTextOption::WrapMode mode =
+      longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+  if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
+void AreaField::setEditorText(const QString& text) {
+  chooseWrap(text);
+  setPlainText(text);
+}
+
+std::pair<int, int> AreaField::editorSelection() const {
+  const QTextCursor cursor = textCursor();
+  return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void AreaField::setEditorSelection(int start, int length) {
+  QTextCursor cursor(document());
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+}
+
+void AreaField::insertFromMimeData(const QMimeData* source) {
+  if (source == nullptr || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QString inserted = source->text();
+  const QString text = toPlainText();
+  const QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  if (pasteLimit_ > 0) {
+    const int room = std::max(0, pasteLimit_ - (static_cast<int>(text.size()) - (end - start)));
+    if (inserted.size() > room) {
+      inserted.truncate(room);
+      // Never half a surrogate pair.
+      if (!inserted.isEmpty() && inserted.back().isHighSurrogate()) inserted.chop(1);
+    }
+  }
+  if (inserted.isEmpty()) return;
+  const QString next = text.left(start) + inserted + text.mid(end);
+  chooseWrap(next);
+  setPlainText(next);
+  QTextCursor caret(document());
+  caret.setPosition(start + static_cast<int>(inserted.size()));
+  setTextCursor(caret);
 }
 
 void AreaField::mouseReleaseEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint()) &&
-      onClicked) {
-    onClicked();
+  if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
+    Report(onClicked);
   }
 }
 
+void PushButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!isDefault() || !hasFocus()) return;
+  QStyleOptionButton button;
+  initStyleOption(&button);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.state |= QStyle::State_KeyboardFocusChange;
+  focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+  focus.backgroundColor = palette().color(QPalette::Button);
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
 void DropDownList::showPopup() {
-  if (onDropDown) onDropDown();
+  Report(onDropDown);
   QComboBox::showPopup();
 }
 

@@ -1,38 +1,100 @@
 #pragma once
 // Editor widgets that report what the stock ones do not: a click after Qt
 // has placed the caret (text boxes) and the opening of the list (the
-// drop-down list). The window binds them to their control objects.
+// drop-down list). The single- and the multi-line text box share one
+// interface, so that the window keeps a text box and its editor in step the
+// same way for both.
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <functional>
+#include <utility>
 
 namespace desktop {
 
-/// A single-line text box.
-class LineField : public QLineEdit {
+/// What the window needs of a text box's editor, in the editor's terms
+/// (UTF-16 text, one line feed per line break).
+class EditorField {
  public:
-  using QLineEdit::QLineEdit;
+  virtual ~EditorField() = default;
+
+  [[nodiscard]] virtual QString editorText() const = 0;
+  virtual void setEditorText(const QString& text) = 0;
+  /// Start and length of the selection (the caret when empty), UTF-16 units.
+  [[nodiscard]] virtual std::pair<int, int> editorSelection() const = 0;
+  virtual void setEditorSelection(int start, int length) = 0;
+
   /// After a left-button release inside the field.
   std::function<void()> onClicked;
-  /// Editor and control are being brought into step: signals are echoes.
+  /// After the text changed (by the user, or by setEditorText).
+  std::function<void()> onEdited;
+  /// After the caret or the selection moved.
+  std::function<void()> onSelectionMoved;
+  /// Editor and control are being brought into step: reports are echoes.
   bool syncing = false;
+};
+
+/// A single-line text box.
+class LineField : public QLineEdit, public EditorField {
+ public:
+  explicit LineField(QWidget* parent);
+
+  [[nodiscard]] QString editorText() const override { return text(); }
+  void setEditorText(const QString& text) override { setText(text); }
+  [[nodiscard]] std::pair<int, int> editorSelection() const override;
+  void setEditorSelection(int start, int length) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 /// A multi-line text box: wraps, scrolls vertically, Tab leaves it.
-class AreaField : public QPlainTextEdit {
+class AreaField : public QPlainTextEdit, public EditorField {
  public:
   explicit AreaField(QWidget* parent);
-  std::function<void()> onClicked;
-  bool syncing = false;
+
+  /// The most UTF-16 units that a paste or a drop may leave in the field
+  /// (0: no limit); a longer one is cut to fit. Texts the program sets are
+  /// not cut.
+  void setPasteLimit(int units) { pasteLimit_ = units; }
+
+  [[nodiscard]] QString editorText() const override { return toPlainText(); }
+  void setEditorText(const QString& text) override;
+  [[nodiscard]] std::pair<int, int> editorSelection() const override;
+  void setEditorSelection(int start, int length) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  /// A paste or a drop replaces the whole text at once: inserting at the
+  /// caret lays a long paragraph out piece by piece (a megabyte took over a
+  /// minute), setting the text lays it out once.
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  /// Runs of more characters than this without a blank wrap anywhere.
+  static constexpr int kLongestWord = 200;
+  /// Lines wrap at blanks, but a text with a longer run than kLongestWord
+  /// wraps anywhere: looking for a blank to break at scans the rest of the
+  /// run for every line, which made a long paste take time quadratic in its
+  /// length.
+  void chooseWrap(const QString& text);
+
+  int pasteLimit_ = 0;
+};
+
+/// A push button whose keyboard focus shows also when it is the default
+/// button: the style gives the default button the outline that marks the
+/// focus of every other button, so a focused default button would look as
+/// an unfocused one; it gets the style's focus rectangle inside its face.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 /// A drop-down list without editing.

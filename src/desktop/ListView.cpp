@@ -1,5 +1,7 @@
 #include "desktop/ListView.h"
 
+#include "desktop/BorderOverlay.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -16,20 +18,18 @@ namespace desktop {
 
 using platform::Change;
 
-ListView::ListView(platform::ListBox& list, QWidget* parent)
-    : QAbstractScrollArea(parent), list_(list) {
+ListView::ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+    : QAbstractScrollArea(parent), list_(list), deferred_(deferred) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(0);
+  new BorderOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
 }
 
 ListView::~ListView() = default;
 
 void ListView::bind() {
-  connect(&refreshTimer_, &QTimer::timeout, this, &ListView::refresh);
   removedFront_ = list_.removedFrontTotal();
   refresh();
 }
@@ -76,11 +76,10 @@ void ListView::rowsChanged(Change change) {
 }
 
 void ListView::scheduleRefresh() {
-  if (!refreshTimer_.isActive()) refreshTimer_.start();
+  if (!refreshPending_) deferred_.add(refreshPending_, [this] { refresh(); });
 }
 
 void ListView::refresh() {
-  refreshTimer_.stop();
   syncingScroll_ = true;
   const int rows = visibleRows();
   QScrollBar* vertical = verticalScrollBar();
@@ -130,22 +129,59 @@ void ListView::paintEvent(QPaintEvent*) {
   const int last = std::min(list_.listCount(), top + area.height() / height + 1);
   const int x = 2 - horizontalScrollBar()->value();
   const int textWidth = std::max(list_.horizontalExtent(), area.width()) + 2;
+  const std::size_t shown = visibleChars(area.width() - x);
+  const int ascent = fontMetrics().ascent();
   for (int row = top; row < last; ++row) {
     const QRect band(0, (row - top) * height, area.width(), height);
     const bool selected = list_.selected(row);
     if (selected) painter.fillRect(band, colors.brush(group, QPalette::Highlight));
     painter.setPen(colors.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(QRect(x, band.top(), textWidth, height),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QString::fromStdString(list_.rowOrEmpty(row)));
-    if (row == list_.listIndex() && hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      focus.rect = band;
-      focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    const QString text = VisiblePart(list_.rowOrEmpty(row), shown);
+    if (text.contains(QChar('\n')) || text.contains(QChar('\r')) || text.contains(QChar('\t'))) {
+      // Line breaks show as blanks on the row's one line.
+      painter.drawText(QRect(x, band.top(), textWidth, height),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    } else {
+      // A row is one line of the font's height: its baseline lies the
+      // font's ascent below the top, without the line layout of a text
+      // drawn into a rectangle.
+      painter.drawText(QPoint(x, band.top() + ascent), text);
     }
   }
+  // The focus sits on the current row; on the first row while there is none
+  // (also in an empty list), as a list box shows it.
+  const int focusRow = std::max(0, list_.listIndex());
+  if (hasFocus() && focusRow >= top && focusRow <= top + area.height() / height) {
+    const bool selected = focusRow < list_.listCount() && list_.selected(focusRow);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(0, (focusRow - top) * height, area.width(), height);
+    focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+}
+
+std::size_t ListView::visibleChars(int pixels) const {
+  // The narrowest printable ASCII character sets how many can fit; a few
+  // more keep the cut, and the kerning at it, out of view.
+  if (narrowest_ <= 0) {
+    const QFontMetricsF metrics(font());
+    narrowest_ = metrics.horizontalAdvance(QChar('~'));
+    for (char16_t c = 32; c < 127; ++c) narrowest_ = std::min(narrowest_, metrics.horizontalAdvance(QChar(c)));
+    narrowest_ = std::max(narrowest_, 0.5);
+  }
+  return static_cast<std::size_t>(std::max(0, pixels) / narrowest_) + 8;
+}
+
+QString ListView::VisiblePart(const std::string& row, std::size_t chars) {
+  // A scan's rows run to thousands of characters of which a few dozen show:
+  // only those are laid out and drawn. The cut is made only in printable
+  // ASCII, where no character is narrower than the narrowest one counted.
+  if (row.size() <= chars) return QString::fromStdString(row);
+  const bool plain = std::all_of(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(chars),
+                                 [](char c) { return c >= 32 && c < 127; });
+  if (!plain) return QString::fromStdString(row);
+  return QString::fromLatin1(row.data(), static_cast<qsizetype>(chars));
 }
 
 void ListView::selectOnly(int first, int last) {
@@ -328,6 +364,11 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   if (code == 3) QApplication::clipboard()->setMimeData(selectedRowsMime().release());
   list_.userKeyPress(code);
   event->accept();
+}
+
+void ListView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) narrowest_ = 0;
 }
 
 void ListView::focusInEvent(QFocusEvent* event) {

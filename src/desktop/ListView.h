@@ -1,7 +1,8 @@
 #pragma once
 // The widget of a list box: paints only its visible rows straight from the
 // ListBox object, so an appended row costs a flag and, when it lands in view,
-// one update(). Scroll ranges are recomputed once per event-loop pass.
+// one update(). Scroll ranges are recomputed once per event-loop pass, or at
+// a repaint that comes first (DeferredShows).
 //
 // Selection follows the usual extended multi-selection (Shift extends from
 // the anchor, Ctrl toggles single rows) on the ListBox's row flags; moving
@@ -12,11 +13,12 @@
 #include <QAbstractScrollArea>
 #include <QMimeData>
 #include <QPoint>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "desktop/DeferredShows.h"
 #include "platform/Controls.h"
 
 namespace desktop {
@@ -25,7 +27,7 @@ class ListView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  ListView(platform::ListBox& list, QWidget* parent);
+  ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred);
   ~ListView() override;
 
   [[nodiscard]] platform::ListBox& list() const { return list_; }
@@ -56,6 +58,7 @@ class ListView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -72,9 +75,14 @@ class ListView : public QAbstractScrollArea {
   /// effect of Shift and Ctrl on the selection.
   void moveCurrent(int row, Qt::KeyboardModifiers modifiers);
   void startDrag();
+  /// How many characters of a row can show within `pixels`, with a margin.
+  [[nodiscard]] std::size_t visibleChars(int pixels) const;
+  /// The part of a row that can show when at most `chars` characters do.
+  [[nodiscard]] static QString VisiblePart(const std::string& row, std::size_t chars);
 
   platform::ListBox& list_;
-  QTimer refreshTimer_;            ///< zero-interval, single shot: one refresh per loop pass
+  DeferredShows& deferred_;
+  bool refreshPending_ = false;    ///< a refresh waits in deferred_
   bool syncingScroll_ = false;     ///< the scroll bars are being set from the control
   int anchor_ = -1;                ///< row where a Shift selection starts
   std::uint64_t removedFront_ = 0;  ///< list's removedFrontTotal when the anchor was last moved
@@ -84,6 +92,7 @@ class ListView : public QAbstractScrollArea {
   int pressRow_ = -1;
   bool selecting_ = false;   ///< the view itself is changing row selections
   bool revealLast_ = false;  ///< the program selected the last row: scroll it into view
+  mutable double narrowest_ = 0;  ///< narrowest printable ASCII advance in the font; 0: not yet measured
 };
 
 }  // namespace desktop

@@ -1,23 +1,20 @@
 #include "desktop/MainWindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 
 #include <utility>
 
 #include "desktop/AppIcon.h"
+#include "desktop/ControlViews.h"
 #include "desktop/Fields.h"
 #include "desktop/ListView.h"
 #include "desktop/QtPlatform.h"
-#include "desktop/TextMapping.h"
+#include "scan/ScanRun.h"
 #include "ui/Form1.h"
 
 namespace desktop {
@@ -36,6 +33,11 @@ constexpr double kBoldPoints = 8.25;
 /// "100000000000", whole in its range field: a wider text would be scrolled
 /// to the caret and cut at its first digit.
 constexpr int kStretch = 84;
+/// The row box holds any row the scan writes (its residues stop at
+/// scan::kMaxResidueText characters; the number and the marks add a few
+/// dozen); a user's paste is cut to this, so that no paste can freeze the
+/// window in text layout.
+constexpr int kRowBoxPasteLimit = static_cast<int>(scan::kMaxResidueText) + 4096;
 
 // System colours by role, mapped onto the application palette:
 //   ButtonFace -> QPalette::Button      ButtonText -> QPalette::ButtonText
@@ -54,13 +56,12 @@ QColor SystemColour(SystemColor color, QPalette::ColorGroup group) {
 }
 
 /// Paints a widget in its control's colours; the disabled look stays the
-/// style's. Editors and lists take the colours as text on base, everything
-/// else as text on the window background.
-void ApplyColours(const platform::Control& control, QWidget& widget) {
+/// style's.
+void ApplyColours(const ControlView& view) {
+  const platform::Control& control = view.control();
+  QWidget& widget = *view.widget();
   QPalette palette = widget.palette();
-  const bool editor = control.kind() == ControlKind::TextBox ||
-                      control.kind() == ControlKind::ListBox ||
-                      control.kind() == ControlKind::ComboBox;
+  const bool editor = view.coloursOnBase();
   for (const auto group : {QPalette::Active, QPalette::Inactive}) {
     const QColor fore = SystemColour(control.foreColor(), group);
     const QColor back = SystemColour(control.backColor(), group);
@@ -116,81 +117,6 @@ int KeyCode(const QKeyEvent& event) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Text boxes: the same steps over the single- and the multi-line editor.
-
-QString EditorText(const LineField& field) { return field.text(); }
-QString EditorText(const AreaField& field) { return field.toPlainText(); }
-void SetEditorText(LineField& field, const QString& text) { field.setText(text); }
-void SetEditorText(AreaField& field, const QString& text) { field.setPlainText(text); }
-
-std::pair<int, int> EditorSelection(const LineField& field) {
-  if (field.hasSelectedText()) {
-    return {field.selectionStart(), static_cast<int>(field.selectedText().size())};
-  }
-  return {field.cursorPosition(), 0};
-}
-std::pair<int, int> EditorSelection(const AreaField& field) {
-  const QTextCursor cursor = field.textCursor();
-  return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
-}
-void SetEditorSelection(LineField& field, int start, int length) {
-  if (length == 0) field.setCursorPosition(start);
-  else field.setSelection(start, length);
-}
-void SetEditorSelection(AreaField& field, int start, int length) {
-  QTextCursor cursor(field.document());
-  cursor.setPosition(start);
-  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-  field.setTextCursor(cursor);
-}
-
-/// The control's selection into the editor.
-template <class Field>
-void ShowSelection(const platform::TextBox& box, Field& field) {
-  if (field.syncing) return;
-  field.syncing = true;
-  const bool multi = box.multiLine();
-  const int start = ViewIndex(box.text(), box.selStart(), multi);
-  const int end = ViewIndex(box.text(), box.selStart() + box.selLength(), multi);
-  SetEditorSelection(field, start, end - start);
-  field.syncing = false;
-}
-
-/// The control's text into the editor, when it differs from what the editor
-/// shows (the echo of the user's own edit does not).
-template <class Field>
-void ShowText(const platform::TextBox& box, Field& field) {
-  const QString text = ViewText(box.text(), box.multiLine());
-  if (text == EditorText(field)) return;
-  field.syncing = true;
-  SetEditorText(field, text);
-  field.syncing = false;
-  ShowSelection(box, field);
-}
-
-/// The editor's selection into the control.
-template <class Field>
-void ReportSelection(platform::TextBox& box, Field& field) {
-  if (field.syncing) return;
-  const bool multi = box.multiLine();
-  if (ViewText(box.text(), multi) != EditorText(field)) return;
-  const auto [start, length] = EditorSelection(field);
-  const int modelStart = ModelIndex(box.text(), start, multi);
-  const int modelEnd = ModelIndex(box.text(), start + length, multi);
-  field.syncing = true;
-  box.setSelection(modelStart, modelEnd - modelStart);
-  field.syncing = false;
-}
-
-/// The user's edit into the control; its handlers may rewrite the text.
-template <class Field>
-void ReportEdit(platform::TextBox& box, Field& field) {
-  if (field.syncing) return;
-  box.userEdit(ModelText(EditorText(field), box.multiLine()));
-  ReportSelection(box, field);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,6 +124,7 @@ void ReportEdit(platform::TextBox& box, Field& field) {
 MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
     : QWidget(nullptr), form_(form), platform_(platform) {
   scale_.dpi = dpi > 0 ? dpi : screen()->logicalDotsPerInchX();
+  scale_.step = TwipScale::StepFor(screen()->devicePixelRatio());
   createWidgets();
   arrangeStacking();
   applyTabOrder();
@@ -207,11 +134,15 @@ MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
   bindKeys();
   bindTimer();
   platform_.attach(this);
+  platform_.beforeRepaint = [this] { deferred_.flush(); };
 }
 
 MainWindow::~MainWindow() {
+  platform_.beforeRepaint = nullptr;
   form_.observer = nullptr;
   for (platform::Control* control : form_.controls()) control->observer = nullptr;
+  // The widgets go before the views that their signals report to.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
 }
 
 namespace {
@@ -255,113 +186,40 @@ void MainWindow::createWidgets() {
     if (control->container() != nullptr && control->container() != &form_) {
       parent = widgetOf(*control->container());
     }
-    QWidget* widget = createWidget(*control, parent);
-    if (widget == nullptr) continue;
+    std::unique_ptr<ControlView> view = MakeView(*control, parent, deferred_);
+    if (view == nullptr) continue;
+    QWidget* widget = view->widget();
     widget->setObjectName(QString::fromStdString(control->name()));
     if (control->bold()) widget->setFont(BoldFont());
     widget->setEnabled(control->enabled());
     widget->setToolTip(TooltipText(control->tooltip()));
-    ApplyColours(*control, *widget);
+    ApplyColours(*view);
     widgets_[control] = widget;
     controls_[widget] = control;
+    views_[control] = std::move(view);
     place(*control, widget);
     widget->setVisible(control->visible());
   }
+  dressWidgets();
 }
 
-QWidget* MainWindow::createWidget(platform::Control& control, QWidget* parent) {
-  switch (control.kind()) {
-    case ControlKind::Frame: {
-      auto& frame = static_cast<platform::Frame&>(control);
-      switch (frame.style()) {
-        case platform::FrameStyle::Borderless: {
-          auto* widget = new QWidget(parent);
-          widget->setAutoFillBackground(true);
-          return widget;
-        }
-        case platform::FrameStyle::Line: {
-          auto* line = new QFrame(parent);
-          line->setFrameShape(QFrame::HLine);
-          line->setFrameShadow(QFrame::Sunken);
-          return line;
-        }
-        case platform::FrameStyle::GroupBox: {
-          auto* group = new QGroupBox(QString::fromStdString(frame.caption()), parent);
-          group->setAutoFillBackground(true);
-          // The caption sits in the top border line, with the line broken
-          // behind it, so that the contents keep the room the layout gives
-          // them below the caption; the style's own group box draws the
-          // caption above a frame that starts a text line lower.
-          group->setStyleSheet(QStringLiteral(
-              "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
-              " margin-top: 0.5em; }"
-              "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px;"
-              " background-color: palette(window); }"));
-          return group;
-        }
-      }
-      return nullptr;
-    }
-    case ControlKind::Label: {
-      auto& label = static_cast<platform::Label&>(control);
-      auto* widget = new QLabel(parent);
-      widget->setTextFormat(Qt::PlainText);
-      widget->setText(QString::fromStdString(label.caption()));
-      widget->setAlignment((label.alignRight() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-      // The status text is opaque: it lies above the two counts and covers
-      // them. Other labels let their container's background show.
-      widget->setAutoFillBackground(&label == &form_.stTime);
-      return widget;
-    }
-    case ControlKind::TextBox: {
-      auto& box = static_cast<platform::TextBox&>(control);
-      if (box.multiLine()) {
-        auto* field = new AreaField(parent);
-        field->setPlainText(ViewText(box.text(), true));
-        if (&box == &form_.txSelect) field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        else field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The status box is a bare area of the window, without a border.
-        if (&box == &form_.txErr) field->setFrameShape(QFrame::NoFrame);
-        return field;
-      }
-      auto* field = new LineField(parent);
-      field->setText(ViewText(box.text(), false));
-      // The small option fields centre their short values.
-      for (const platform::TextBox* centred :
-           {&form_.txLogB, &form_.txLogx, &form_.txExp, &form_.txCubeRoot}) {
-        if (&box == centred) field->setAlignment(Qt::AlignCenter);
-      }
-      return field;
-    }
-    case ControlKind::CheckBox: {
-      auto& box = static_cast<platform::CheckBox&>(control);
-      auto* widget = new QCheckBox(QString::fromStdString(box.caption()), parent);
-      widget->setChecked(box.checked());
-      widget->setFocusPolicy(Qt::StrongFocus);
-      return widget;
-    }
-    case ControlKind::ComboBox: {
-      auto& box = static_cast<platform::ComboBox&>(control);
-      auto* widget = new DropDownList(parent);
-      for (const std::string& item : box.items()) widget->addItem(QString::fromStdString(item));
-      widget->setCurrentIndex(box.listIndex());
-      return widget;
-    }
-    case ControlKind::ListBox:
-      return new ListView(static_cast<platform::ListBox&>(control), parent);
-    case ControlKind::Button: {
-      auto& button = static_cast<platform::Button&>(control);
-      auto* widget = new QPushButton(QString::fromStdString(button.caption()), parent);
-      widget->setDefault(button.isDefault());
-      widget->setAutoDefault(false);
-      widget->setFocusPolicy(Qt::StrongFocus);
-      return widget;
-    }
-    case ControlKind::Timer:
-    case ControlKind::Form:
-      return nullptr;
+void MainWindow::dressWidgets() {
+  // The status text is opaque: it lies above the two counts and covers
+  // them. Other labels let their container's background show.
+  widgetOf(form_.stTime)->setAutoFillBackground(true);
+  // The row box always shows its vertical scroll bar; the status box is a
+  // bare area of the window, with neither border nor scroll bar.
+  auto* rowBox = static_cast<AreaField*>(widgetOf(form_.txSelect));
+  rowBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  rowBox->setPasteLimit(kRowBoxPasteLimit);
+  auto* status = static_cast<AreaField*>(widgetOf(form_.txErr));
+  status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  status->setFrameShape(QFrame::NoFrame);
+  // The small option fields centre their short values.
+  for (const platform::TextBox* centred :
+       {&form_.txLogB, &form_.txLogx, &form_.txExp, &form_.txCubeRoot}) {
+    static_cast<LineField*>(widgetOf(*centred))->setAlignment(Qt::AlignCenter);
   }
-  return nullptr;
 }
 
 void MainWindow::arrangeStacking() {
@@ -408,63 +266,15 @@ void MainWindow::bindWindow() {
 }
 
 void MainWindow::bindControls() {
+  const ControlView::WidgetLookup lookup = [this](const platform::Control& control) {
+    return widgetOf(control);
+  };
   for (platform::Control* control : form_.controls()) {
-    QWidget* widget = widgetOf(*control);
-    control->observer = [this, control, widget](Change change) {
-      onChange(*control, widget, change);
-    };
-    switch (control->kind()) {
-      case ControlKind::Label: {
-        auto* label = static_cast<platform::Label*>(control);
-        if (label->buddy != nullptr) {
-          static_cast<QLabel*>(widget)->setBuddy(widgetOf(*label->buddy));
-        }
-        break;
-      }
-      case ControlKind::TextBox: {
-        auto* box = static_cast<platform::TextBox*>(control);
-        if (auto* field = dynamic_cast<AreaField*>(widget)) {
-          field->onClicked = [box] { box->userClick(); };
-          connect(field, &QPlainTextEdit::textChanged, field, [box, field] { ReportEdit(*box, *field); });
-          connect(field, &QPlainTextEdit::cursorPositionChanged, field,
-                  [box, field] { ReportSelection(*box, *field); });
-          connect(field, &QPlainTextEdit::selectionChanged, field,
-                  [box, field] { ReportSelection(*box, *field); });
-        } else if (auto* line = dynamic_cast<LineField*>(widget)) {
-          line->onClicked = [box] { box->userClick(); };
-          connect(line, &QLineEdit::textChanged, line, [box, line] { ReportEdit(*box, *line); });
-          connect(line, &QLineEdit::cursorPositionChanged, line,
-                  [box, line] { ReportSelection(*box, *line); });
-          connect(line, &QLineEdit::selectionChanged, line,
-                  [box, line] { ReportSelection(*box, *line); });
-        }
-        break;
-      }
-      case ControlKind::CheckBox: {
-        auto* box = static_cast<platform::CheckBox*>(control);
-        connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, widget,
-                [box](bool checked) { box->setChecked(checked); });
-        break;
-      }
-      case ControlKind::ComboBox: {
-        auto* box = static_cast<platform::ComboBox*>(control);
-        auto* list = static_cast<DropDownList*>(widget);
-        list->onDropDown = [box] { box->userDropDown(); };
-        connect(list, &QComboBox::activated, list, [box](int index) { box->userChoose(index); });
-        break;
-      }
-      case ControlKind::ListBox:
-        static_cast<ListView*>(widget)->bind();
-        break;
-      case ControlKind::Button: {
-        auto* button = static_cast<platform::Button*>(control);
-        connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, widget,
-                [button] { button->click(); });
-        break;
-      }
-      default:
-        break;
-    }
+    const auto found = views_.find(control);
+    if (found == views_.end()) continue;
+    ControlView* bound = found->second.get();
+    control->observer = [this, bound](Change change) { onChange(*bound, change); };
+    bound->bind(lookup);
   }
 }
 
@@ -483,71 +293,43 @@ void MainWindow::bindFocus() {
 void MainWindow::bindKeys() { qApp->installEventFilter(this); }
 
 void MainWindow::bindTimer() {
-  timer1_.setTimerType(Qt::CoarseTimer);
-  connect(&timer1_, &QTimer::timeout, this, [this] { form_.Timer1.fire(); });
-  form_.Timer1.observer = [this](Change change) {
-    if (change != Change::TimerState) return;
-    if (form_.Timer1.timerEnabled()) timer1_.start(form_.Timer1.interval());
-    else timer1_.stop();
+  // A single-shot precise timer, re-armed after every wake-up for the time
+  // the pacer asks: it never lets the clock see an interval shorter than
+  // the timer's (see timing/TickPacer.h).
+  timer1_.setSingleShot(true);
+  timer1_.setTimerType(Qt::PreciseTimer);
+  connect(&timer1_, &QTimer::timeout, this, [this] {
+    const int wait = pacer_.wake(form_);
+    // The tick may have ended the run and disabled the timer.
+    if (form_.Timer1.timerEnabled() && !timer1_.isActive()) timer1_.start(wait);
+  });
+  const auto follow = [this] {
+    if (form_.Timer1.timerEnabled()) {
+      pacer_.start(platform_.tickCount());
+      timer1_.start(form_.Timer1.interval() + 1);
+    } else {
+      timer1_.stop();
+    }
   };
-  if (form_.Timer1.timerEnabled()) timer1_.start(form_.Timer1.interval());
+  form_.Timer1.observer = [follow](Change change) {
+    if (change == Change::TimerState) follow();
+  };
+  follow();
 }
 
-void MainWindow::onChange(platform::Control& control, QWidget* widget, Change change) {
-  if (widget == nullptr) return;
+void MainWindow::onChange(ControlView& view, Change change) {
+  platform::Control& control = view.control();
+  QWidget* widget = view.widget();
   switch (change) {
     case Change::Geometry: place(control, widget); return;
     case Change::Enabled: widget->setEnabled(control.enabled()); return;
     case Change::Visible: widget->setVisible(control.visible()); return;
     case Change::Tooltip: widget->setToolTip(TooltipText(control.tooltip())); return;
-    case Change::Colors: ApplyColours(control, *widget); return;
+    case Change::Colors: ApplyColours(view); return;
     case Change::Focus:
       if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
       return;
-    default: break;
-  }
-  switch (control.kind()) {
-    case ControlKind::Label:
-      if (change == Change::Caption) {
-        static_cast<QLabel*>(widget)->setText(
-            QString::fromStdString(static_cast<platform::Label&>(control).caption()));
-      }
-      break;
-    case ControlKind::TextBox: {
-      auto& box = static_cast<platform::TextBox&>(control);
-      if (auto* field = dynamic_cast<AreaField*>(widget)) {
-        if (change == Change::Caption) ShowText(box, *field);
-        else if (change == Change::TextSelection) ShowSelection(box, *field);
-      } else if (auto* line = dynamic_cast<LineField*>(widget)) {
-        if (change == Change::Caption) ShowText(box, *line);
-        else if (change == Change::TextSelection) ShowSelection(box, *line);
-      }
-      break;
-    }
-    case ControlKind::CheckBox: {
-      auto& box = static_cast<platform::CheckBox&>(control);
-      auto* check = static_cast<QCheckBox*>(widget);
-      if (change == Change::Checked) check->setChecked(box.checked());
-      else if (change == Change::Caption) check->setText(QString::fromStdString(box.caption()));
-      break;
-    }
-    case ControlKind::ComboBox:
-      if (change == Change::ListIndex) {
-        static_cast<QComboBox*>(widget)->setCurrentIndex(
-            static_cast<platform::ComboBox&>(control).listIndex());
-      }
-      break;
-    case ControlKind::ListBox:
-      static_cast<ListView*>(widget)->rowsChanged(change);
-      break;
-    case ControlKind::Button:
-      if (change == Change::Caption) {
-        static_cast<QPushButton*>(widget)->setText(
-            QString::fromStdString(static_cast<platform::Button&>(control).caption()));
-      }
-      break;
-    default:
-      break;
+    default: view.show(change); return;
   }
 }
 

@@ -3,18 +3,22 @@
 // it. The control is the state and the widget shows it: each control's
 // observer updates its widget, and the widget reports the user's actions
 // through the control's user... methods, which raise the same events as the
-// program's changes. Built in two steps: create (widgets, fonts, places,
-// stacking, tab order), then bind (observers, signals, focus, keys, timer).
+// program's changes (the views of ControlViews.h do both for each kind).
+// Built in two steps: create (views and widgets, fonts, places, stacking,
+// tab order), then bind (observers, signals, focus, keys, timer).
 
 #include <QFont>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <unordered_map>
 
+#include "desktop/ControlViews.h"
 #include "desktop/Twips.h"
 #include "platform/Controls.h"
+#include "timing/TickPacer.h"
 
 namespace ui {
 class Form1;
@@ -51,7 +55,7 @@ class MainWindow : public QWidget {
  private:
   // Create.
   void createWidgets();
-  QWidget* createWidget(platform::Control& control, QWidget* parent);
+  void dressWidgets();
   void arrangeStacking();
   void applyTabOrder();
   // Bind.
@@ -63,7 +67,7 @@ class MainWindow : public QWidget {
 
   void place(platform::Control& control, QWidget* widget);
   void placeWindow();
-  void onChange(platform::Control& control, QWidget* widget, platform::Change change);
+  void onChange(ControlView& view, platform::Change change);
   void pressDefaultButton();
 
   ui::Form1& form_;
@@ -71,7 +75,10 @@ class MainWindow : public QWidget {
   TwipScale scale_;
   std::unordered_map<const platform::Control*, QWidget*> widgets_;
   QHash<const QWidget*, platform::Control*> controls_;
-  QTimer timer1_;  ///< Timer1's ticks
+  DeferredShows deferred_;  ///< captions on their way to the labels
+  std::unordered_map<platform::Control*, std::unique_ptr<ControlView>> views_;
+  QTimer timer1_;             ///< wakes pacer_, which fires Timer1's ticks
+  timing::TickPacer pacer_;
 };
 
 }  // namespace desktop

@@ -43,9 +43,10 @@ class HeadlessPlatform final : public platform::Platform {
                   platform::MessageIcon icon) override;
   void endProgram() override;
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
-  /// Seven pixels per character of the longest line.
-  int textWidth(const std::string& text) override;
-  int scrollBarWidth() override { return 17; }
+  /// Nothing is drawn, so nothing is measured: every text and the scroll
+  /// bar are 0 pixels wide.
+  int textWidth(const std::string&) override { return 0; }
+  int scrollBarWidth() override { return 0; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
   /// Called at the first yield after each heartbeat.

@@ -133,11 +133,10 @@ TextBox::TextBox(std::string name, Control* container, Rect twips, std::string t
   setBackColor(SystemColor::Window);
 }
 
-void TextBox::setText(std::string text) {
+void TextBox::replaceText(std::string text, bool caretAtEnd) {
   if (text_ == text) return;
   text_ = std::move(text);
-  // The caret goes to the end of the new text, as after typing or pasting.
-  selStart_ = static_cast<int>(CharCount(text_));
+  selStart_ = caretAtEnd ? static_cast<int>(CharCount(text_)) : 0;
   selLength_ = 0;
   notify(Change::Caption);
   if (onChange) onChange();

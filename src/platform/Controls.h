@@ -201,10 +201,11 @@ class TextBox : public Control {
           std::string tooltip = {});
 
   [[nodiscard]] const std::string& text() const { return text_; }
-  /// Replaces the text. A different text raises the change event (after the
-  /// selection has been reset to an empty one at the end); an identical text
-  /// raises nothing.
-  void setText(std::string text);
+  /// The program replaces the text. A different text raises the change event
+  /// (after the selection has been reset to an empty one at the start, as a
+  /// text box opens a text set by its program: a long text shows its
+  /// beginning); an identical text raises nothing.
+  void setText(std::string text) { replaceText(std::move(text), false); }
   /// Selection in characters (code points).
   [[nodiscard]] int selStart() const { return selStart_; }
   [[nodiscard]] int selLength() const { return selLength_; }
@@ -214,8 +215,10 @@ class TextBox : public Control {
   [[nodiscard]] bool multiLine() const { return multiLine_; }
   void setMultiLine(bool on) { multiLine_ = on; }
 
-  /// The view's reports of the user's actions.
-  void userEdit(std::string text) { setText(std::move(text)); }
+  /// The view's reports of the user's actions. An edit is raised as a
+  /// program's change is, but leaves the caret after the text, where typing
+  /// or pasting leaves it (the view then reports where it really is).
+  void userEdit(std::string text) { replaceText(std::move(text), true); }
   void userClick() {
     if (onClick) onClick();
   }
@@ -224,6 +227,8 @@ class TextBox : public Control {
   std::function<void()> onClick;
 
  private:
+  void replaceText(std::string text, bool caretAtEnd);
+
   std::string text_;
   int selStart_ = 0;
   int selLength_ = 0;

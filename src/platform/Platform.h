@@ -34,9 +34,11 @@ class Platform {
   virtual void endProgram() = 0;
   /// Milliseconds since system start as a signed 32-bit integer (wraps).
   virtual std::int32_t tickCount() = 0;
-  /// Width in pixels of the widest line of a text in the window's font.
+  /// Width in pixels of the widest line of a text in the window's font, as
+  /// the font draws it (kerning included). FitListWidths asks only for a
+  /// list's newest row, once per row; a host that draws nothing returns 0.
   virtual int textWidth(const std::string& text) = 0;
-  /// Width in pixels of a vertical scroll bar.
+  /// Width in pixels of a vertical scroll bar (0 for a host without one).
   virtual int scrollBarWidth() = 0;
   /// The user's number format.
   virtual const NumberFormat& numberFormat() const = 0;

@@ -64,6 +64,18 @@ struct FormRunState {
   std::int32_t widthPrimes = 0;  ///< widest measured row of lsPrimes, pixels, scroll bar included
   std::int32_t widthComp = 0;    ///< the same for lsComp
   std::int32_t widthPseudo = 0;  ///< the same for lsPseudo
+
+  /// What FitListWidths last measured of a list's newest row. The list's
+  /// newest row changes only by an append, a clear or a removal, each of
+  /// which moves the list's append total or row count, so a row whose marks
+  /// are unchanged is not measured again.
+  struct MeasuredRow {
+    std::uint64_t appended = 0;  ///< the list's appendedTotal() then
+    int count = -1;              ///< its row count then; -1: nothing measured yet
+    std::size_t size = 0;        ///< the row's length in bytes
+    int width = 0;               ///< its measured width, pixels, scroll bar excluded
+  };
+  std::array<MeasuredRow, 3> measuredRows{};  ///< lsPrimes, lsComp, lsPseudo
 };
 
 class Form1 : public platform::Form {

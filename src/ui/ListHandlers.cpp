@@ -81,23 +81,34 @@ void ClearResults(Form1& form) {
 
 // Only the newest row of each list is measured: the scan calls this after
 // every number, so the widths stored in the run state follow the widest row
-// added since the last reset without measuring whole lists.
+// added since the last reset without measuring whole lists. A newest row
+// that has not changed since the previous call keeps its measured width, so
+// a long prime row is measured once, not after every later composite.
 void FitListWidths(Form1& form) {
   FormRunState& s = form.state;
   struct Fit {
     platform::ListBox& list;
     std::int32_t& widest;
     int raisedHeight;
+    FormRunState::MeasuredRow& measured;
   };
-  const std::array<Fit, 3> fits{{{form.lsPrimes, s.widthPrimes, kListRaisedHeight},
-                                 {form.lsComp, s.widthComp, kListRaisedHeight},
-                                 {form.lsPseudo, s.widthPseudo, kPseudoRaisedHeight}}};
+  const std::array<Fit, 3> fits{
+      {{form.lsPrimes, s.widthPrimes, kListRaisedHeight, s.measuredRows[0]},
+       {form.lsComp, s.widthComp, kListRaisedHeight, s.measuredRows[1]},
+       {form.lsPseudo, s.widthPseudo, kPseudoRaisedHeight, s.measuredRows[2]}}};
   try {
     platform::Platform& platform = form.platform();
     const int scrollBar = platform.scrollBarWidth();
     for (const Fit& fit : fits) {
       // An empty list measures the empty text.
-      const int w = platform.textWidth(fit.list.rowOrEmpty(fit.list.listCount() - 1)) + scrollBar;
+      const std::string& newest = fit.list.rowOrEmpty(fit.list.listCount() - 1);
+      FormRunState::MeasuredRow& m = fit.measured;
+      if (m.appended != fit.list.appendedTotal() || m.count != fit.list.listCount() ||
+          m.size != newest.size()) {
+        const int width = platform.textWidth(newest);
+        m = {fit.list.appendedTotal(), fit.list.listCount(), newest.size(), width};
+      }
+      const int w = m.width + scrollBar;
       if (w >= fit.widest) {
         fit.widest = w;
         fit.list.setHeight(fit.raisedHeight);

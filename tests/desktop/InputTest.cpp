@@ -1,6 +1,7 @@
 // The user's keys, clicks and edits reach the control objects, and the
 // program's changes reach the widgets.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -73,6 +74,54 @@ TEST_F(WindowTest, TypedTextReachesTheControlAndTheProgramsTextTheField) {
   form.txStart.setText("123");
   form.txStart.setSelection(1, 2);
   EXPECT_EQ(widget<QLineEdit>("txStart")->selectedText(), "23");
+}
+
+// Reached by Tab, a control shows that it has the focus: the Test button,
+// the default button, whose look the style shares with a focused button,
+// and a list without a current row, empty or not.
+TEST_F(WindowTest, TabShowsTheFocusOnTheDefaultButtonAndOnAListWithoutCurrentRow) {
+  form.lsPrimes.addItem("2");
+  struct Case {
+    const char* before;  ///< the control before it in the tab order
+    const char* name;
+  };
+  for (const Case& c : {Case{"txErr", "Command1"}, Case{"txEnd", "lsPrimes"}, Case{"lsPrimes", "lsComp"}}) {
+    SCOPED_TRACE(c.name);
+    QWidget* target = widget(c.name);
+    widget(c.before)->setFocus(Qt::TabFocusReason);
+    settle();
+    const QImage unfocused = target->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    settle();
+    EXPECT_NE(target->grab().toImage(), unfocused);
+  }
+}
+
+// A paste into the row box replaces its selection and leaves the caret
+// after the pasted text; a paste that would leave more than any row holds
+// is cut to fit, so that it cannot freeze the window in text layout.
+TEST_F(WindowTest, PasteIntoTheRowBoxReplacesTheSelectionAndIsCutToFit) {
+  auto* box = widget<QPlainTextEdit>("txSelect");
+  form.txSelect.setText("12345");
+  box->setFocus(Qt::OtherFocusReason);
+  form.txSelect.setSelection(1, 3);
+  QApplication::clipboard()->setText(QStringLiteral("ab"));
+  box->paste();
+  EXPECT_EQ(form.txSelect.text(), "1ab5");
+  EXPECT_EQ(form.txSelect.selStart(), 3);
+  EXPECT_EQ(form.txSelect.selLength(), 0);
+
+  QApplication::clipboard()->setText(QString(1'000'000, QChar('7')));
+  box->paste();
+  const std::string& held = form.txSelect.text();
+  EXPECT_LT(held.size(), 1'000'000u);
+  EXPECT_GT(held.size(), 100'000u) << "room for the longest row";
+  EXPECT_EQ(held.substr(0, 4), "1ab7");
+  EXPECT_EQ(held.back(), '5');
+  QApplication::clipboard()->setText(QStringLiteral("more"));
+  box->paste();
+  EXPECT_EQ(form.txSelect.text(), held) << "a full box takes no more";
 }
 
 TEST_F(WindowTest, ClickIntoAFieldSelectsItsTextOnceThenPlacesTheCaret) {

@@ -48,10 +48,17 @@ TEST(Controls, ProgramChangesRaiseTheUsersEvents) {
   EXPECT_EQ(w.take(), Log{}) << "an identical text raises nothing";
   w.text.setText("1\xC3\xA4" "5");
   EXPECT_EQ(w.take(), (Log{"text shown", "change 1\xC3\xA4" "5"}));
-  EXPECT_EQ(w.text.selStart(), 3) << "caret after the last character, counted in code points";
+  EXPECT_EQ(w.text.selStart(), 0) << "a program-set text opens at its start";
   EXPECT_EQ(w.text.selLength(), 0);
-  w.text.userEdit("7");
-  EXPECT_EQ(w.take(), (Log{"text shown", "change 7"}));
+  w.text.setSelection(1, 2);
+  w.take();
+  w.text.setText("long enough to scroll");
+  EXPECT_EQ(w.text.selStart(), 0);
+  EXPECT_EQ(w.text.selLength(), 0);
+  w.take();
+  w.text.userEdit("7\xC3\xA4" "5");
+  EXPECT_EQ(w.take(), (Log{"text shown", "change 7\xC3\xA4" "5"}));
+  EXPECT_EQ(w.text.selStart(), 3) << "after typing, the caret follows the text, counted in code points";
 
   w.check.setChecked(true);  // the handler sees the new state, before setChecked returns
   EXPECT_EQ(w.take(), Log{"click on"});

@@ -216,8 +216,9 @@ TEST_F(RunControlTest, FreshRunResetsLabelsAndTakesTheStartTick) {
   EXPECT_EQ(form.stResistant.caption(), "Resistant: 0");
   EXPECT_EQ(form.lbPseudos.caption(), "0");
   ExpectIdleAfterRun();
-  // The lists were refitted after the numbers: 8 characters, 7 px each, and the scroll bar.
-  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 8 * 7 + 17);
+  // The lists were refitted after the numbers: 8 characters, a pixel each
+  // on the fake platform, and the scroll bar.
+  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 8 + 17);
   // A completed run appends to what is there.
   Scan("2", "3");
   EXPECT_EQ(Numbers(form.lsPrimes), (std::vector<std::string>{"2", "3", "2", "3"}));

@@ -25,19 +25,6 @@ void FakePlatform::messageBox(const std::string& text, const std::string& captio
   if (onMessage) onMessage(messages.back());
 }
 
-int FakePlatform::textWidth(const std::string& text) {
-  std::size_t widest = 0, line = 0;
-  for (char c : text) {
-    if (c == '\n') {
-      widest = std::max(widest, line);
-      line = 0;
-    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++line;
-    }
-  }
-  return static_cast<int>(std::max(widest, line) * 7);
-}
-
 void FakePlatform::at(std::uint64_t n, std::function<void()> step) {
   steps_.push_back({n, std::move(step)});
 }

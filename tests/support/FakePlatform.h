@@ -26,8 +26,12 @@ class FakePlatform : public platform::Platform {
                   platform::MessageIcon icon) override;
   void endProgram() override { ++endRequests; }
   std::int32_t tickCount() override { return tick; }
-  /// Seven pixels per character of the longest line (tests compare widths).
-  int textWidth(const std::string& text) override;
+  /// One pixel per byte, a stand-in that tests can compare; counted in
+  /// textMeasures.
+  int textWidth(const std::string& text) override {
+    ++textMeasures;
+    return static_cast<int>(text.size());
+  }
   int scrollBarWidth() override { return scrollBar; }
   const platform::NumberFormat& numberFormat() const override { return format; }
 
@@ -41,6 +45,7 @@ class FakePlatform : public platform::Platform {
 
   std::uint64_t yields = 0;
   int repaints = 0;
+  int textMeasures = 0;
   int endRequests = 0;
   std::int32_t tick = 0;
   int scrollBar = 17;

@@ -17,8 +17,8 @@ class QuietPlatform : public platform::Platform {
   void messageBox(const std::string&, const std::string&, platform::MessageIcon) override {}
   void endProgram() override {}
   std::int32_t tickCount() override { return 0; }
-  int textWidth(const std::string& text) override { return static_cast<int>(text.size()); }
-  int scrollBarWidth() override { return 17; }
+  int textWidth(const std::string&) override { return 0; }
+  int scrollBarWidth() override { return 0; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
  private:

@@ -1,6 +1,6 @@
 // The result lists: Ctrl+A, the row box, ClearResults and FitListWidths, on a
-// freshly loaded window with the fake platform's widths (7 pixels a
-// character, a 17-pixel scroll bar).
+// freshly loaded window with the fake platform's widths (a pixel a byte, a
+// 17-pixel scroll bar).
 
 #include "ui/ListHandlers.h"
 
@@ -226,20 +226,20 @@ TEST_F(ListsTest, ClearResultsResetsExactlyWhatItLists) {
 // FitListWidths
 
 // Only the newest row is measured, and the width kept only grows: a row of
-// 40 characters then one of 10 keep the extent at 40 * 7 + 17 pixels; the
+// 40 characters then one of 10 keep the extent at 40 + 17 pixels; the
 // height is raised only when the kept width is reached.
 TEST_F(ListsTest, ExtentFollowsTheWidestNewestRow) {
   form.lsPrimes.addItem(std::string(40, '7'));
   FitListWidths(form);
-  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 297);
-  EXPECT_EQ(form.state.widthPrimes, 297);
+  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 57);
+  EXPECT_EQ(form.state.widthPrimes, 57);
   EXPECT_EQ(form.lsPrimes.height(), 2480);
 
   form.lsPrimes.setHeight(2400);
   form.lsPrimes.addItem(std::string(10, '1'));
   FitListWidths(form);
-  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 297);
-  EXPECT_EQ(form.state.widthPrimes, 297);
+  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 57);
+  EXPECT_EQ(form.state.widthPrimes, 57);
   EXPECT_EQ(form.lsPrimes.height(), 2400);
 }
 
@@ -257,21 +257,50 @@ TEST_F(ListsTest, TieRaisesTheHeightAgain) {
     SCOPED_TRACE(c.list->name());
     c.list->addItem("12345");
     FitListWidths(form);
-    EXPECT_EQ(*c.width, 52);
+    EXPECT_EQ(*c.width, 22);
     EXPECT_EQ(c.list->height(), c.raised);
     c.list->setHeight(1000);
     c.list->addItem("abcde");
     FitListWidths(form);
     EXPECT_EQ(c.list->height(), c.raised);
-    EXPECT_EQ(c.list->horizontalExtent(), 52);
+    EXPECT_EQ(c.list->horizontalExtent(), 22);
   }
 }
 
-// A factor report spans lines: its widest line counts.
-TEST_F(ListsTest, MultiLineRowMeasuresItsWidestLine) {
-  form.lsPseudo.addItem("561\r\n= 3 * 11 * 17\r\n");
-  FitListWidths(form);
-  EXPECT_EQ(form.lsPseudo.horizontalExtent(), 13 * 7 + 17);  // "= 3 * 11 * 17"
+// A newest row is measured once, however often the scan refits: only an
+// append, a removal or a clear of a list measures it again. The kept width
+// still takes part in every refit, so the heights follow as before: after
+// ClearResults lowers lsPseudo and forgets its width, the next refit of the
+// unchanged empty list raises it again.
+TEST_F(ListsTest, UnchangedNewestRowsAreNotMeasuredAgain) {
+  const auto measuresBy = [&](auto step) {
+    const int before = platform.textMeasures;
+    step();
+    return platform.textMeasures - before;
+  };
+  form.lsPrimes.addItem("2");
+  EXPECT_EQ(measuresBy([&] { FitListWidths(form); }), 3);
+  EXPECT_EQ(measuresBy([&] { FitListWidths(form); FitListWidths(form); }), 0);
+
+  EXPECT_EQ(measuresBy([&] { form.lsPrimes.addItem(std::string(30, '3')); FitListWidths(form); }), 1);
+  EXPECT_EQ(form.lsPrimes.horizontalExtent(), 47);
+  // The newest row removed: the row before it is the newest again.
+  EXPECT_EQ(measuresBy([&] { form.lsPrimes.removeItem(1); FitListWidths(form); }), 1);
+  // A row dropped from the front (the row cap) leaves the newest row as it was
+  // but is still a change of the list.
+  EXPECT_EQ(measuresBy([&] {
+    form.lsComp.addItem("4");
+    form.lsComp.addItem("6");
+    FitListWidths(form);
+    form.lsComp.removeItem(0);
+    FitListWidths(form);
+  }), 2);
+
+  ClearResults(form);
+  EXPECT_EQ(form.lsPseudo.height(), 1425);
+  EXPECT_EQ(measuresBy([&] { FitListWidths(form); }), 0);
+  EXPECT_EQ(form.lsPseudo.height(), 1500);
+  EXPECT_EQ(form.state.widthPseudo, 17);
 }
 
 // A failure ends the procedure silently: the lists after the failing one
@@ -290,7 +319,7 @@ TEST_F(ListsTest, FailureLeavesTheRemainingListsUnmeasured) {
   f.lsComp.addItem("fails");
   f.lsPseudo.addItem("123456");
   EXPECT_NO_THROW(FitListWidths(f));
-  EXPECT_EQ(f.lsPrimes.horizontalExtent(), 38);
+  EXPECT_EQ(f.lsPrimes.horizontalExtent(), 20);
   EXPECT_EQ(f.lsComp.horizontalExtent(), 0);
   EXPECT_EQ(f.lsPseudo.horizontalExtent(), 0);
   EXPECT_EQ(f.state.widthPseudo, 0);

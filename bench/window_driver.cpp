@@ -1,0 +1,309 @@
+// Drives the real window for the scripts that picture and time it
+// (scripts/screenshot, bench/window_speed.sh, bench/window_clock.sh). It
+// builds the same window as the program and works it as a user would: types
+// the range, presses the buttons. Before any of the runs below,
+//   --click NAME (any number of times) clicks that check box first, as the
+//   user would (ckFermat switches the Fermat test off, and so on).
+//
+//   window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]
+//       shows the window (expanded), optionally scans START..END to its end,
+//       gives the control NAME the focus as Tab would, saves the window's
+//       picture to FILE.
+//   window_driver --bench-scan START END
+//       scans START..END from the Test press to the run's end and prints the
+//       wall and CPU time, the worst delay of a 20 ms probe timer (how late a
+//       click or key would be handled) and the resident memory.
+//   window_driver --row-box CHARS
+//       puts a row of CHARS digits into the row box as the program does, then
+//       pastes CHARS digits into it as the user does, and prints how long
+//       each took until painted and the CPU time of the idle second after.
+//   window_driver --clock-check SECONDS [--pause-at S --pause-for P]
+//       scans a long range for SECONDS of running time (optionally paused at
+//       S seconds for P seconds and resumed with Test) and prints, about
+//       every second, the running wall time against the elapsed clock.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/DesktopApp.h"
+
+namespace {
+
+using desktop::MainWindow;
+
+struct Script {
+  std::optional<std::string> screenshot;  ///< picture file
+  bool expanded = false;
+  std::optional<std::pair<std::string, std::string>> scan;  ///< range to scan first
+  bool bench = false;
+  int clockSeconds = 0;  ///< running seconds of the clock check; 0: none
+  int pauseAt = -1;      ///< running second at which the clock check pauses
+  int pauseFor = 0;      ///< seconds the pause lasts
+  std::string focus;     ///< control to focus before the picture
+  long rowBoxChars = 0;  ///< size of the row box's texts; 0: no row box check
+  std::vector<std::string> clicks;  ///< check boxes to click before the run
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: window_driver [--click NAME]... RUN, RUN one of\n"
+               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
+               "       --bench-scan START END\n"
+               "       --row-box CHARS\n"
+               "       --clock-check SECONDS [--pause-at S --pause-for P]\n");
+  return 2;
+}
+
+std::optional<Script> ReadArguments(int argc, char** argv) {
+  Script script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--screenshot" && hasValue) {
+      script.screenshot = argv[++i];
+    } else if (arg == "--expanded") {
+      script.expanded = true;
+    } else if ((arg == "--scan" || arg == "--bench-scan") && i + 2 < argc) {
+      script.scan = std::make_pair(std::string(argv[i + 1]), std::string(argv[i + 2]));
+      script.bench = arg == "--bench-scan";
+      i += 2;
+    } else if (arg == "--clock-check" && hasValue) {
+      script.clockSeconds = std::atoi(argv[++i]);
+    } else if (arg == "--pause-at" && hasValue) {
+      script.pauseAt = std::atoi(argv[++i]);
+    } else if (arg == "--click" && hasValue) {
+      script.clicks.emplace_back(argv[++i]);
+    } else if (arg == "--row-box" && hasValue) {
+      script.rowBoxChars = std::atol(argv[++i]);
+    } else if (arg == "--focus" && hasValue) {
+      script.focus = argv[++i];
+    } else if (arg == "--pause-for" && hasValue) {
+      script.pauseFor = std::atoi(argv[++i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!script.screenshot && !script.bench && script.clockSeconds <= 0 && script.rowBoxChars <= 0) {
+    return std::nullopt;
+  }
+  return script;
+}
+
+/// Resident memory of this process in kB (VmRSS), 0 when unknown.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+/// CPU time of this process (all threads), milliseconds.
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+template <class Widget>
+Widget* WidgetOf(MainWindow& window, const platform::Control& control) {
+  return static_cast<Widget*>(window.widgetOf(control));
+}
+
+/// Types the range into the two fields, as the user would.
+void TypeRange(MainWindow& window, const std::string& start, const std::string& end) {
+  ui::Form1& form = window.form();
+  WidgetOf<QLineEdit>(window, form.txStart)->setText(QString::fromStdString(start));
+  WidgetOf<QLineEdit>(window, form.txEnd)->setText(QString::fromStdString(end));
+}
+
+/// Presses Test; returns when the run has ended (or paused).
+void PressTest(MainWindow& window) { WidgetOf<QPushButton>(window, window.form().Command1)->click(); }
+
+void BenchScan(MainWindow& window, const Script& script) {
+  QElapsedTimer sinceProbe;
+  qint64 worstDelay = 0;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, &window,
+                   [&] { worstDelay = std::max(worstDelay, sinceProbe.restart() - 20); });
+  TypeRange(window, script.scan->first, script.scan->second);
+  probe.start(20);
+  sinceProbe.start();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const double cpu0 = CpuMs();
+  PressTest(window);
+  const double cpuMs = CpuMs() - cpu0;
+  const qint64 ms = elapsed.elapsed();
+  probe.stop();
+  std::printf("window_ms %lld\ncpu_ms %.0f\nworst_probe_delay_ms %lld\nvmrss_kb %ld\n",
+              static_cast<long long>(ms), cpuMs, static_cast<long long>(worstDelay), ResidentKb());
+  std::fflush(stdout);
+  QCoreApplication::exit(0);
+}
+
+/// The seconds the elapsed clock shows ("Elapsed: 01:02:03" is 3723).
+long ShownSeconds(const ui::Form1& form) {
+  const auto& s = form.state;
+  return s.clockHour * 3600L + s.clockMin * 60L + s.clockSec;
+}
+
+void ClockCheck(MainWindow& window, const Script& script) {
+  ui::Form1& form = window.form();
+  // A range far longer than the check.
+  TypeRange(window, "1", "999999999999999");
+  QElapsedTimer wall;
+  wall.start();
+  qint64 pausedMs = 0;
+  qint64 pauseStarted = -1;
+  long worst = 0;
+  QTimer sampler;
+  sampler.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&sampler, &QTimer::timeout, &window, [&] {
+    if (pauseStarted >= 0) return;
+    const qint64 running = wall.elapsed() - pausedMs;
+    const long shown = ShownSeconds(form);
+    const long error = shown - static_cast<long>(running / 1000);
+    worst = std::max(worst, std::labs(error));
+    std::printf("running_ms %lld shown_s %ld error_s %ld\n", static_cast<long long>(running), shown,
+                error);
+    std::fflush(stdout);
+    if (script.pauseAt >= 0 && pausedMs == 0 && running >= script.pauseAt * 1000LL) {
+      pauseStarted = wall.elapsed();
+      WidgetOf<QPushButton>(window, form.Command2)->click();  // pause; Test's click returns
+    } else if (running >= script.clockSeconds * 1000LL) {
+      std::printf("worst_error_s %ld\n", worst);
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+  });
+  sampler.start(1000);
+  PressTest(window);
+  // Paused: resume with Test after the pause.
+  while (true) {
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < script.pauseFor * 1000LL) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    pausedMs += wall.elapsed() - pauseStarted;
+    pauseStarted = -1;
+    std::printf("resumed after %lld ms of pause\n", static_cast<long long>(pausedMs));
+    PressTest(window);
+  }
+}
+
+/// Runs the event loop until it is idle and the window painted; returns the
+/// milliseconds it took.
+qint64 UntilPainted(MainWindow& window) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QCoreApplication::processEvents();
+  window.repaint();
+  QCoreApplication::processEvents();
+  return elapsed.elapsed();
+}
+
+/// CPU milliseconds of a second of the event loop with nothing to do.
+double IdleCpuMs() {
+  const double cpu0 = CpuMs();
+  QEventLoop idle;
+  QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+  idle.exec();
+  return CpuMs() - cpu0;
+}
+
+void RowBox(MainWindow& window, const Script& script) {
+  ui::Form1& form = window.form();
+  auto* box = static_cast<QPlainTextEdit*>(window.widgetOf(form.txSelect));
+  const auto size = static_cast<std::size_t>(script.rowBoxChars);
+  std::string row;
+  for (std::size_t i = 0; row.size() < size; ++i) row += std::to_string(i % 997) + "   ";
+  row.resize(size);
+  QElapsedTimer set;
+  set.start();
+  form.txSelect.setText(row);
+  const qint64 setMs = set.elapsed() + UntilPainted(window);
+  std::printf("program_row_chars %zu\nprogram_row_ms %lld\n", size, static_cast<long long>(setMs));
+  window.activateWindow();
+  box->setFocus(Qt::MouseFocusReason);
+  box->moveCursor(QTextCursor::End);
+  std::printf("idle_cpu_ms_per_s %.0f\n", IdleCpuMs());
+  form.txSelect.setText({});
+  UntilPainted(window);
+  QApplication::clipboard()->setText(QString(static_cast<qsizetype>(size), QChar('7')));
+  QElapsedTimer paste;
+  paste.start();
+  box->paste();
+  const qint64 pasteMs = paste.elapsed() + UntilPainted(window);
+  std::printf("paste_chars %zu\npaste_ms %lld\nheld_chars %zu\n", size, static_cast<long long>(pasteMs),
+              form.txSelect.text().size());
+  std::printf("idle_cpu_ms_per_s %.0f\n", IdleCpuMs());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+void Screenshot(MainWindow& window, const Script& script) {
+  if (script.scan) {
+    TypeRange(window, script.scan->first, script.scan->second);
+    PressTest(window);
+  }
+  if (!script.focus.empty()) {
+    window.activateWindow();
+    if (auto* target = window.findChild<QWidget*>(QString::fromStdString(script.focus))) {
+      target->setFocus(Qt::TabFocusReason);
+    }
+  }
+  // Let the last updates paint before the picture is taken.
+  QTimer::singleShot(300, &window, [&window, file = *script.screenshot] {
+    const bool saved = window.grab().save(QString::fromStdString(file), "PNG");
+    if (!saved) std::fprintf(stderr, "window_driver: cannot write %s\n", file.c_str());
+    QCoreApplication::exit(saved ? 0 : 1);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Script> script = ReadArguments(argc, argv);
+  if (!script) return Usage();
+  QApplication app(argc, argv);
+  desktop::SetUpApplication();
+  desktop::Session session;
+  MainWindow& window = session.window;
+  window.showCentred();
+  QTimer::singleShot(200, &window, [&window, &script] {
+    if (script->expanded) WidgetOf<QCheckBox>(window, window.form().ckMore)->click();
+    for (const std::string& name : script->clicks) {
+      if (auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name))) {
+        box->click();
+      } else {
+        std::fprintf(stderr, "window_driver: --click: no check box named %s\n", name.c_str());
+      }
+    }
+    if (script->bench) BenchScan(window, *script);
+    else if (script->clockSeconds > 0) ClockCheck(window, *script);
+    else if (script->rowBoxChars > 0) RowBox(window, *script);
+    else Screenshot(window, *script);
+  });
+  return QApplication::exec();
+}

@@ -1,0 +1,264 @@
+#include "desktop/ControlViews.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "desktop/Fields.h"
+#include "desktop/ListView.h"
+#include "desktop/TextMapping.h"
+
+#include <utility>
+
+namespace desktop {
+
+using platform::Change;
+using platform::ControlKind;
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// ---------------------------------------------------------------------------
+
+QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
+  switch (frame.style()) {
+    case platform::FrameStyle::Borderless: {
+      auto* widget = new QWidget(parent);
+      widget->setAutoFillBackground(true);
+      return widget;
+    }
+    case platform::FrameStyle::Line: {
+      auto* line = new QFrame(parent);
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      return line;
+    }
+    case platform::FrameStyle::GroupBox: {
+      auto* group = new QGroupBox(Text(frame.caption()), parent);
+      group->setAutoFillBackground(true);
+      // The caption sits in the top border line, with the line broken
+      // behind it, so that the contents keep the room the layout gives
+      // them below the caption; the style's own group box draws the
+      // caption above a frame that starts a text line lower.
+      group->setStyleSheet(QStringLiteral(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+          " margin-top: 0.5em; }"
+          "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px;"
+          " background-color: palette(window); }"));
+      return group;
+    }
+  }
+  return new QWidget(parent);
+}
+
+/// A label; its caption reaches the widget through the deferred shows.
+class LabelView : public ControlView {
+ public:
+  LabelView(platform::Label& label, QWidget* parent, DeferredShows& deferred)
+      : ControlView(label, new QLabel(parent)),
+        label_(label),
+        widget_(static_cast<QLabel*>(widget())),
+        deferred_(deferred) {
+    widget_->setTextFormat(Qt::PlainText);
+    widget_->setText(Text(label.caption()));
+    widget_->setAlignment((label.alignRight() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    widget_->setAutoFillBackground(false);
+  }
+
+  void bind(const WidgetLookup& widgetOf) override {
+    if (label_.buddy != nullptr) widget_->setBuddy(widgetOf(*label_.buddy));
+  }
+  void show(Change change) override {
+    if (change != Change::Caption || pending_) return;
+    deferred_.add(pending_, [this] { widget_->setText(Text(label_.caption())); });
+  }
+
+ private:
+  platform::Label& label_;
+  QLabel* widget_;
+  DeferredShows& deferred_;
+  bool pending_ = false;  ///< the caption waits in deferred_
+};
+
+/// A text box over its single- or multi-line editor.
+class TextView : public ControlView {
+ public:
+  TextView(platform::TextBox& box, QWidget* parent)
+      : TextView(box, box.multiLine() ? static_cast<EditorField*>(new AreaField(parent))
+                                      : static_cast<EditorField*>(new LineField(parent))) {}
+
+  [[nodiscard]] bool coloursOnBase() const override { return true; }
+
+  void bind(const WidgetLookup&) override {
+    field_.onClicked = [this] { box_.userClick(); };
+    field_.onEdited = [this] { reportEdit(); };
+    field_.onSelectionMoved = [this] { reportSelection(); };
+  }
+  void show(Change change) override {
+    if (change == Change::Caption) showText();
+    else if (change == Change::TextSelection) showSelection();
+  }
+
+ private:
+  TextView(platform::TextBox& box, EditorField* field)
+      : ControlView(box, dynamic_cast<QWidget*>(field)), box_(box), field_(*field) {
+    field_.setEditorText(ViewText(box.text(), box.multiLine()));
+  }
+
+  /// The control's selection into the editor.
+  void showSelection() {
+    if (field_.syncing) return;
+    field_.syncing = true;
+    const bool multi = box_.multiLine();
+    const int start = ViewIndex(box_.text(), box_.selStart(), multi);
+    const int end = ViewIndex(box_.text(), box_.selStart() + box_.selLength(), multi);
+    field_.setEditorSelection(start, end - start);
+    field_.syncing = false;
+  }
+  /// The control's text into the editor, when it differs from what the
+  /// editor shows (the echo of the user's own edit does not).
+  void showText() {
+    const QString text = ViewText(box_.text(), box_.multiLine());
+    if (text == field_.editorText()) return;
+    field_.syncing = true;
+    field_.setEditorText(text);
+    field_.syncing = false;
+    showSelection();
+  }
+  /// The editor's selection into the control.
+  void reportSelection() {
+    if (field_.syncing) return;
+    const bool multi = box_.multiLine();
+    if (ViewText(box_.text(), multi) != field_.editorText()) return;
+    const auto [start, length] = field_.editorSelection();
+    const int modelStart = ModelIndex(box_.text(), start, multi);
+    const int modelEnd = ModelIndex(box_.text(), start + length, multi);
+    field_.syncing = true;
+    box_.setSelection(modelStart, modelEnd - modelStart);
+    field_.syncing = false;
+  }
+  /// The user's edit into the control; its handlers may rewrite the text.
+  void reportEdit() {
+    if (field_.syncing) return;
+    box_.userEdit(ModelText(field_.editorText(), box_.multiLine()));
+    reportSelection();
+  }
+
+  platform::TextBox& box_;
+  EditorField& field_;
+};
+
+class CheckView : public ControlView {
+ public:
+  CheckView(platform::CheckBox& box, QWidget* parent)
+      : ControlView(box, new QCheckBox(Text(box.caption()), parent)),
+        box_(box),
+        widget_(static_cast<QCheckBox*>(widget())) {
+    widget_->setChecked(box.checked());
+    widget_->setFocusPolicy(Qt::StrongFocus);
+  }
+
+  void bind(const WidgetLookup&) override {
+    QObject::connect(widget_, &QCheckBox::clicked, widget_, [this](bool checked) { box_.setChecked(checked); });
+  }
+  void show(Change change) override {
+    if (change == Change::Checked) widget_->setChecked(box_.checked());
+    else if (change == Change::Caption) widget_->setText(Text(box_.caption()));
+  }
+
+ private:
+  platform::CheckBox& box_;
+  QCheckBox* widget_;
+};
+
+class ComboView : public ControlView {
+ public:
+  ComboView(platform::ComboBox& box, QWidget* parent)
+      : ControlView(box, new DropDownList(parent)), box_(box), widget_(static_cast<DropDownList*>(widget())) {
+    for (const std::string& item : box.items()) widget_->addItem(Text(item));
+    widget_->setCurrentIndex(box.listIndex());
+  }
+
+  [[nodiscard]] bool coloursOnBase() const override { return true; }
+
+  void bind(const WidgetLookup&) override {
+    widget_->onDropDown = [this] { box_.userDropDown(); };
+    QObject::connect(widget_, &QComboBox::activated, widget_, [this](int index) { box_.userChoose(index); });
+  }
+  void show(Change change) override {
+    if (change == Change::ListIndex) widget_->setCurrentIndex(box_.listIndex());
+  }
+
+ private:
+  platform::ComboBox& box_;
+  DropDownList* widget_;
+};
+
+class ListBoxView : public ControlView {
+ public:
+  ListBoxView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+      : ControlView(list, new ListView(list, parent, deferred)), widget_(static_cast<ListView*>(widget())) {}
+
+  [[nodiscard]] bool coloursOnBase() const override { return true; }
+
+  void bind(const WidgetLookup&) override { widget_->bind(); }
+  void show(Change change) override { widget_->rowsChanged(change); }
+
+ private:
+  ListView* widget_;
+};
+
+class ButtonView : public ControlView {
+ public:
+  ButtonView(platform::Button& button, QWidget* parent)
+      : ControlView(button, new PushButton(Text(button.caption()), parent)),
+        button_(button),
+        widget_(static_cast<QPushButton*>(widget())) {
+    widget_->setDefault(button.isDefault());
+    widget_->setAutoDefault(false);
+    widget_->setFocusPolicy(Qt::StrongFocus);
+  }
+
+  void bind(const WidgetLookup&) override {
+    QObject::connect(widget_, &QPushButton::clicked, widget_, [this] { button_.click(); });
+  }
+  void show(Change change) override {
+    if (change == Change::Caption) widget_->setText(Text(button_.caption()));
+  }
+
+ private:
+  platform::Button& button_;
+  QPushButton* widget_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
+                                      DeferredShows& deferred) {
+  switch (control.kind()) {
+    case ControlKind::Frame:
+      return std::make_unique<ControlView>(
+          control, MakeFrameWidget(static_cast<platform::Frame&>(control), parent));
+    case ControlKind::Label:
+      return std::make_unique<LabelView>(static_cast<platform::Label&>(control), parent, deferred);
+    case ControlKind::TextBox:
+      return std::make_unique<TextView>(static_cast<platform::TextBox&>(control), parent);
+    case ControlKind::CheckBox:
+      return std::make_unique<CheckView>(static_cast<platform::CheckBox&>(control), parent);
+    case ControlKind::ComboBox:
+      return std::make_unique<ComboView>(static_cast<platform::ComboBox&>(control), parent);
+    case ControlKind::ListBox:
+      return std::make_unique<ListBoxView>(static_cast<platform::ListBox&>(control), parent, deferred);
+    case ControlKind::Button:
+      return std::make_unique<ButtonView>(static_cast<platform::Button&>(control), parent);
+    case ControlKind::Timer:
+    case ControlKind::Form:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace desktop

@@ -1,0 +1,30 @@
+#include "desktop/DeferredShows.h"
+
+#include <utility>
+
+namespace desktop {
+
+DeferredShows::DeferredShows() {
+  timer_.setSingleShot(true);
+  timer_.setInterval(0);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { flush(); });
+}
+
+void DeferredShows::add(bool& pending, std::function<void()> show) {
+  pending = true;
+  queued_.push_back({&pending, std::move(show)});
+  if (!timer_.isActive()) timer_.start();
+}
+
+void DeferredShows::flush() {
+  timer_.stop();
+  // A show may queue another (a caption set from a paint); it waits.
+  std::vector<Entry> due;
+  due.swap(queued_);
+  for (Entry& entry : due) {
+    *entry.pending = false;
+    entry.show();
+  }
+}
+
+}  // namespace desktop
