@@ -34,10 +34,15 @@ chroot "$jail" /bin/bash -euo pipefail -c '
   primes=$(corvanictest scan 1 100 2>/dev/null | grep -c "^primes")
   [[ $primes == 25 ]] || { echo "FAIL: scan 1 100 filed $primes primes" >&2; exit 1; }
   echo "== the window under Xvfb" >&2
-  apt-get install -y -qq --no-install-recommends xvfb xauth man-db >/dev/null
+  apt-get install -y -qq --no-install-recommends xvfb xauth x11-utils man-db >/dev/null
   cd /tmp
-  QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a corvanictest --screenshot /tmp/window.png
-  [[ -s /tmp/window.png ]] || { echo "FAIL: the window did not start" >&2; exit 1; }
+  # Started on the X server, the window must show up under its title.
+  QT_QPA_PLATFORM=xcb xvfb-run -a bash -c "corvanictest & program=\$!
+    for _ in \$(seq 100); do
+      if xwininfo -root -tree | grep -q \"\\\"CorvanicTest\\\"\"; then kill \$program; exit 0; fi
+      sleep 0.2
+    done
+    kill \$program; exit 1" || { echo "FAIL: the window did not show" >&2; exit 1; }
   man -w corvanictest
   echo "== apt-get remove corvanictest" >&2
   apt-get remove -y -qq corvanictest >/dev/null
