@@ -4,7 +4,9 @@
 //  - n near 10^11 and 10^26: texts from DecToHex, result read back with
 //    HexToDec.
 // Each sample of odd moduli and bases is built before the timed loop.
-// The byte loop alone is timed near 10^9 for comparison.
+// The byte loop alone is timed near 10^9 for comparison, and the word path
+// that the Fermat test now calls without texts (ModPowWords) near 10^11,
+// 10^18 and 10^26.
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +72,20 @@ void BM_ModPowHex_Dec(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModPowHex_Dec)->Arg(11)->Arg(26);
+
+void BM_ModPowWords(benchmark::State& state) {
+  u128 from = 1;
+  for (int i = 0; i < state.range(0); ++i) from *= 10;
+  const auto sample = Sample(from);
+  QuietPlatform platform;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const u128 n = sample[k].first;
+    benchmark::DoNotOptimize(bignum::ModPowWords(sample[k].second, n, n, platform));
+    k = (k + 1) % kSample;
+  }
+}
+BENCHMARK(BM_ModPowWords)->Arg(11)->Arg(18)->Arg(26);
 
 void BM_ByteLoop_1e9(benchmark::State& state) {
   QuietPlatform platform;

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <string>
 
+#include "bignum/HexDigits.h"
 #include "bignum/ModPowWords.h"
 #include "platform/Platform.h"
 #include "platform/RunError.h"
@@ -33,7 +34,7 @@ void CheckLength(int L) {
 std::string NameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-  return std::string("byte 0x") + words::kHexDigits[u >> 4] + words::kHexDigits[u & 15];
+  return std::string("byte 0x") + hex::kDigits[u >> 4] + hex::kDigits[u & 15];
 }
 
 /// The offending text is quoted up to 40 characters.
@@ -69,7 +70,7 @@ std::string ModPowHex(std::string_view base, std::string_view exponent, std::str
   // Every text is checked before any arithmetic, in argument order, as the
   // byte path converts all three first.
   for (std::string_view text : {base, exponent, modulus}) {
-    const auto bad = words::FindNonHexDigit(text);
+    const auto bad = hex::FindNonDigit(text);
     if (bad != std::string_view::npos) ThrowBadDigit(text, text[bad]);
   }
   const int L = std::max({ByteLength(base), ByteLength(exponent), ByteLength(modulus)});
@@ -97,7 +98,7 @@ std::optional<Bytes> HexToBytes(std::string_view text) {
   bool high = !odd;
   unsigned nibble = 0;
   for (char c : text) {
-    const unsigned v = words::HexDigitValue(c);
+    const unsigned v = hex::DigitValue(c);
     if (v > 15) return std::nullopt;
     if (high) {
       nibble = v;
@@ -206,8 +207,8 @@ std::string BytesToHex(const Bytes& a) {
   std::string out;
   out.reserve(a.size() * 2);
   for (auto byte : a) {
-    out += words::kHexDigits[byte >> 4];
-    out += words::kHexDigits[byte & 15];
+    out += hex::kDigits[byte >> 4];
+    out += hex::kDigits[byte & 15];
   }
   return out;
 }

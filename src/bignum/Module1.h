@@ -10,8 +10,10 @@
 // The byte routines below are the reference form of the arithmetic and keep
 // their exact contracts; ModPowBytes is the bit-serial byte loop. ModPowHex
 // computes with machine words wherever the result is the same (modulus of at
-// most 128 bits, 2 <= modulus, base < modulus; see ModPowWords.h) and hands
+// most 128 bits, 2 <= modulus, base < modulus; see ModPowWords.cpp) and hands
 // everything else to ModPowBytes; tests check the two against each other.
+// ModPowWords is that word path for callers that hold the values as words
+// (the Fermat test), without texts.
 //
 // Lengths and loop counts are 16-bit: an array longer than 4095 bytes (a
 // text of more than 8188 digits) makes ModPowHex, ModPowBytes and
@@ -30,6 +32,8 @@ class Platform;
 namespace bignum {
 
 using Bytes = std::vector<std::uint8_t>;
+/// A whole number of up to 128 bits.
+using Word = unsigned __int128;
 
 /// Hexadecimal text of base^exponent mod modulus, upper case, no leading
 /// zeros ("0" for zero). Calls platform.yield() once per exponent bit after
@@ -40,6 +44,12 @@ using Bytes = std::vector<std::uint8_t>;
 /// operands outside them get whatever the byte loop makes of them.
 [[nodiscard]] std::string ModPowHex(std::string_view base, std::string_view exponent,
                                     std::string_view modulus, platform::Platform& platform);
+
+/// base^exponent mod modulus on machine words, for 2 <= modulus and base <
+/// modulus: the value ModPowHex gives for the hexadecimal texts of the three
+/// values, with the same yields (once per exponent bit after the first).
+[[nodiscard]] Word ModPowWords(Word base, Word exponent, Word modulus,
+                               platform::Platform& platform);
 
 /// The bytes of a hexadecimal text, with the headroom byte in front; no
 /// value for a character outside "0"-"9", "a"-"f", "A"-"F". "ABC" gives

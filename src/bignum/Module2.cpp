@@ -7,10 +7,10 @@
 
 #include "bignum/Module2.h"
 
-#include <cmath>
 #include <cstdint>
 
-#include "bignum/ModPowWords.h"
+#include "bignum/HexDigits.h"
+#include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
 
@@ -28,21 +28,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 std::string NumberToHex8(const double& value) {
-  // The platform's conversion to a 32-bit integer: round half to even, then
-  // check the range (NaN fails the comparison too).
-  const double whole = std::nearbyint(value);
-  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
-    throw platform::RunError(platform::ErrorKind::Overflow);
-  }
-  // Every signed 32-bit value has at most eight digits, so the padded text
-  // is always exactly eight; negatives appear in two's complement.
-  auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
-  std::string out(8, '0');
-  for (int i = 7; i >= 0; --i) {
-    out[static_cast<std::size_t>(i)] = words::kHexDigits[bits & 15];
-    bits >>= 4;
-  }
-  return out;
+  // The platform's conversion to a 32-bit integer and its hexadecimal text;
+  // every signed 32-bit value has at most eight digits, so the padded text
+  // is always exactly eight (negatives appear in two's complement).
+  std::string digits = platform::Hex32(platform::ToInt32(value));
+  digits.insert(0, 8 - digits.size(), '0');
+  return digits;
 }
 
 double HexToNumber(std::string_view text) {
@@ -53,8 +44,8 @@ double HexToNumber(std::string_view text) {
   int significant = 0;
   for (char c : text) {
     if (IsBlank(c)) continue;
-    const unsigned v = words::HexDigitValue(c);
-    if (v == words::kNotHex) break;
+    const unsigned v = hex::DigitValue(c);
+    if (v == hex::kNotHex) break;
     if (significant == 0 && v == 0) continue;
     if (++significant > 8) throw platform::RunError(platform::ErrorKind::Overflow);
     value = value << 4 | v;
@@ -66,7 +57,7 @@ std::string DecToHex(const platform::Number& value) {
   // Floor moves a negative fraction one further from zero (-27.1 -> -28).
   const platform::Number whole = platform::Floor(value);
   if (whole.isZero()) return {};  // the bit loop never runs for 0
-  const std::string digits = words::WordToHex(whole.coefficient());
+  const std::string digits = hex::WordToHex(whole.coefficient());
   return whole.isNegative() ? "-" + digits : digits;
 }
 
@@ -82,8 +73,8 @@ std::optional<platform::Number> HexToDec(std::string_view text) {
   for (char c : text) {
     if (platform::IsContinuationByte(c)) continue;
     if (++characters > kMaxHexDigits) return std::nullopt;
-    const unsigned v = words::HexDigitValue(c);
-    value = value << 4 | (v == words::kNotHex ? 0 : v);
+    const unsigned v = hex::DigitValue(c);
+    value = value << 4 | (v == hex::kNotHex ? 0 : v);
   }
   return platform::Number::FromParts(false, value, 0);
 }

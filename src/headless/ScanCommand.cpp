@@ -144,6 +144,7 @@ int RunScanCommand(int argc, char** argv) {
   ui::Form1 form(host);
   host.attach(form);
   const window::Behaviour behaviour(form);
+  form.rowTextBudget().setLimit(0);  // rows are printed as filed: keep only each list's newest
   ApplyOptions(form, options);
   std::vector<TestSignal> testSignals = TestSignals(host.numberFormat());
 

@@ -136,6 +136,7 @@ TextBox::TextBox(std::string name, Control* container, Rect twips, std::string t
 void TextBox::replaceText(std::string text, bool caretAtEnd) {
   if (text_ == text) return;
   text_ = std::move(text);
+  ++changeCount_;
   selStart_ = caretAtEnd ? static_cast<int>(CharCount(text_)) : 0;
   selLength_ = 0;
   notify(Change::Caption);
@@ -230,23 +231,57 @@ const std::string& ListBox::rowOrEmpty(int index) const {
   return rows_[static_cast<std::size_t>(index)].text;
 }
 
-void ListBox::addItem(std::string text) {
-  rows_.push_back(Row{std::move(text), false});
+ListBox::~ListBox() { setRowTextBudgeted(false); }
+
+void ListBox::setRowTextBudgeted(bool on) {
+  RowTextBudget* budget = on && form() != nullptr ? &form()->rowTextBudget() : nullptr;
+  if (budget == budget_) return;
+  if (budget_ != nullptr) budget_->leave(*this);
+  budget_ = budget;
+  if (budget_ != nullptr) budget_->join(*this);
+}
+
+void ListBox::countText(std::size_t added, std::size_t removed) {
+  textBytes_ = textBytes_ + added - removed;
+  if (budget_ != nullptr) budget_->used_ = budget_->used_ + added - removed;
+}
+
+void ListBox::append(std::string text) {
+  const std::size_t size = text.size();
+  rows_.push_back(Row{std::move(text), budget_ != nullptr ? budget_->nextSerial() : 0, false});
   ++appendedTotal_;
+  countText(size, 0);
   notify(Change::RowAppended);
+  if (budget_ != nullptr) budget_->enforce();
+}
+
+void ListBox::addItem(std::string text) { append(std::move(text)); }
+
+void ListBox::addItemFrom(std::string_view text) {
+  // A spare buffer far larger than the text would hold memory that the
+  // row-text budget does not count: such a row gets a buffer of its own.
+  std::string row;
+  if (spare_.capacity() <= 2 * text.size() + 64) row = std::move(spare_);
+  spare_ = std::string();
+  row.assign(text);
+  append(std::move(row));
 }
 
 void ListBox::removeItem(int index) {
   checkRow(index);
   const auto at = static_cast<std::size_t>(index);
   if (rows_[at].selected) --selectedCount_;
+  countText(0, rows_[at].text.size());
+  // The dropped row's buffer serves the next addItemFrom; the larger of
+  // the two is kept.
+  if (rows_[at].text.capacity() > spare_.capacity()) spare_ = std::move(rows_[at].text);
   if (index == 0) {
     rows_.pop_front();
     ++removedFrontTotal_;
   } else if (at + 1 == rows_.size()) {
     rows_.pop_back();
   } else {
-    rows_.erase(rows_.begin() + index);
+    rows_.erase(at);
   }
   // Rows after the removed one move up by one; the current and top rows
   // follow the rows they pointed at.
@@ -258,6 +293,7 @@ void ListBox::removeItem(int index) {
 }
 
 void ListBox::clear() {
+  countText(0, textBytes_);
   rows_.clear();
   selectedCount_ = 0;
   listIndex_ = -1;
@@ -269,8 +305,10 @@ void ListBox::setRowText(int index, std::string text) {
   checkRow(index);
   std::string& row = rows_[static_cast<std::size_t>(index)].text;
   if (row == text) return;
+  countText(text.size(), row.size());
   row = std::move(text);
   notify(Change::RowText);
+  if (budget_ != nullptr) budget_->enforce();
 }
 
 bool ListBox::selected(int index) const {
@@ -284,7 +322,7 @@ void ListBox::setSelected(int index, bool on) {
   if (row.selected == on) return;
   if (!multiSelect_ && on) {
     // Single selection: choosing a row drops the one chosen before.
-    for (auto& other : rows_) other.selected = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].selected = false;
     selectedCount_ = 0;
   }
   row.selected = on;
@@ -319,6 +357,48 @@ void ListBox::setHorizontalExtent(int pixels) {
   if (pixels == horizontalExtent_) return;
   horizontalExtent_ = pixels;
   notify(Change::HorizontalExtent);
+}
+
+// ---------------------------------------------------------------------------
+// RowTextBudget
+
+void RowTextBudget::setLimit(std::size_t bytes) {
+  limit_ = bytes;
+  enforce();
+}
+
+void RowTextBudget::join(ListBox& list) {
+  members_.push_back(&list);
+  used_ += list.textBytes_;
+  // Rows filed before the list joined count as the oldest.
+  for (std::size_t i = 0; i < list.rows_.size(); ++i) list.rows_[i].serial = 0;
+  enforce();
+}
+
+void RowTextBudget::leave(ListBox& list) {
+  std::erase(members_, &list);
+  used_ -= list.textBytes_;
+}
+
+void RowTextBudget::enforce() {
+  if (enforcing_) return;  // an observer that files a row while one is dropped
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(enforcing_);
+  while (used_ > limit_) {
+    // The oldest row that is not the newest of its list.
+    ListBox* oldest = nullptr;
+    for (ListBox* list : members_) {
+      if (list->rows_.size() < 2) continue;
+      if (oldest == nullptr || list->rows_.front().serial < oldest->rows_.front().serial) {
+        oldest = list;
+      }
+    }
+    if (oldest == nullptr) break;
+    oldest->removeItem(0);
+  }
 }
 
 // ---------------------------------------------------------------------------

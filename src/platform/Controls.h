@@ -16,10 +16,12 @@
 //
 // Positions and sizes are in twips (1/1440 inch), relative to the container.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -65,6 +67,87 @@ struct Rect {
 };
 
 class Form;
+class ListBox;
+
+/// A list's rows: a ring buffer with O(1) append and O(1) removal at both
+/// ends, which allocates only when it grows past the most rows it has held.
+/// (A deque would allocate and free a block every few rows in a list that
+/// keeps dropping its oldest row as it appends.)
+template <class T>
+class RowRing {
+ public:
+  [[nodiscard]] std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return items_[(head_ + i) & (items_.size() - 1)]; }
+  const T& operator[](std::size_t i) const { return items_[(head_ + i) & (items_.size() - 1)]; }
+  T& front() { return (*this)[0]; }
+  void push_back(T item) {
+    if (size_ == items_.size()) grow();
+    items_[(head_ + size_) & (items_.size() - 1)] = std::move(item);
+    ++size_;
+  }
+  void pop_front() {
+    items_[head_] = T{};
+    head_ = (head_ + 1) & (items_.size() - 1);
+    --size_;
+  }
+  void pop_back() {
+    (*this)[size_ - 1] = T{};
+    --size_;
+  }
+  /// Removes item i; the items after it move up by one.
+  void erase(std::size_t i) {
+    for (; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
+    pop_back();
+  }
+  void clear() {
+    while (size_ > 0) pop_back();
+    head_ = 0;
+  }
+
+ private:
+  void grow() {
+    std::vector<T> bigger(items_.empty() ? 16 : 2 * items_.size());
+    for (std::size_t i = 0; i < size_; ++i) bigger[i] = std::move((*this)[i]);
+    items_ = std::move(bigger);
+    head_ = 0;
+  }
+  std::vector<T> items_;  ///< capacity: 0 or a power of two
+  std::size_t head_ = 0;  ///< index of the first item
+  std::size_t size_ = 0;
+};
+
+/// The row text that the budgeted lists of one window keep together. Once
+/// their rows hold more than the limit (in bytes of text), the oldest rows
+/// go, oldest by filing order across all of the lists, as the row cap drops
+/// them: through ListBox::removeItem(0), with its top-row and selection
+/// rules. The newest row of each list always stays, so a limit of 0 keeps
+/// exactly one row per list.
+class RowTextBudget {
+ public:
+  /// 64 MB: at most about 640 rows of the longest kind (100,000 characters
+  /// of residues), and every row of the default scans up to 10^18.
+  static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
+
+  [[nodiscard]] std::size_t limit() const { return limit_; }
+  /// Sets the limit and drops rows at once if they exceed it.
+  void setLimit(std::size_t bytes);
+  /// Bytes of row text the budgeted lists hold now.
+  [[nodiscard]] std::size_t used() const { return used_; }
+
+ private:
+  friend class ListBox;
+  void join(ListBox& list);
+  void leave(ListBox& list);
+  std::uint64_t nextSerial() { return ++serial_; }
+  /// Drops the oldest rows while the lists hold more than the limit.
+  void enforce();
+
+  std::size_t limit_ = kDefaultLimit;
+  std::size_t used_ = 0;
+  std::uint64_t serial_ = 0;       ///< filing order of the budgeted rows
+  std::vector<ListBox*> members_;  ///< the budgeted lists, in joining order
+  bool enforcing_ = false;         ///< a drop is under way (no nested drops)
+};
 
 class Control {
  public:
@@ -145,6 +228,8 @@ class Form : public Control {
   /// Every control of the window in creation order (the window excluded).
   [[nodiscard]] const std::vector<Control*>& controls() const { return controls_; }
   [[nodiscard]] Control* activeControl() const { return activeControl_; }
+  /// The row-text budget of the window's budgeted lists.
+  [[nodiscard]] RowTextBudget& rowTextBudget() { return rowTextBudget_; }
 
   /// Key-down event, seen before the focused control's own handling
   /// (key preview). The handler may set the key code to 0 to swallow it.
@@ -162,6 +247,7 @@ class Form : public Control {
   std::string caption_;
   std::vector<Control*> controls_;
   Control* activeControl_ = nullptr;
+  RowTextBudget rowTextBudget_;
 };
 
 enum class FrameStyle { Borderless, Line, GroupBox };
@@ -206,6 +292,9 @@ class TextBox : public Control {
   /// text box opens a text set by its program: a long text shows its
   /// beginning); an identical text raises nothing.
   void setText(std::string text) { replaceText(std::move(text), false); }
+  /// How often the text has changed since the box was made: a reader that
+  /// keeps a value made from the text remakes it only when this moved.
+  [[nodiscard]] std::uint64_t changeCount() const { return changeCount_; }
   /// Selection in characters (code points).
   [[nodiscard]] int selStart() const { return selStart_; }
   [[nodiscard]] int selLength() const { return selLength_; }
@@ -230,6 +319,7 @@ class TextBox : public Control {
   void replaceText(std::string text, bool caretAtEnd);
 
   std::string text_;
+  std::uint64_t changeCount_ = 0;
   int selStart_ = 0;
   int selLength_ = 0;
   bool multiLine_ = false;
@@ -302,14 +392,19 @@ class ComboBox : public Control {
 class ListBox : public Control {
  public:
   ListBox(std::string name, Control* container, Rect twips, std::string tooltip = {});
+  ~ListBox() override;
 
   [[nodiscard]] int listCount() const { return static_cast<int>(rows_.size()); }
   /// The text of a row; a row the list does not have raises OutOfRange.
   [[nodiscard]] const std::string& list(int index) const;
   /// The text of a row, or the empty text for a row the list does not have.
   [[nodiscard]] const std::string& rowOrEmpty(int index) const;
-  /// Appends a row (O(1)).
+  /// Appends a row (O(1), amortised).
   void addItem(std::string text);
+  /// Appends a copy of the text as a row, in the buffer of a row the list
+  /// dropped before when it has one: a list that keeps dropping its oldest
+  /// rows then appends without allocating.
+  void addItemFrom(std::string_view text);
   /// Removes a row: O(1) for the first and the last row. A row the list does
   /// not have raises OutOfRange.
   void removeItem(int index);
@@ -352,6 +447,13 @@ class ListBox : public Control {
   /// Selected rows can be dragged out as text.
   [[nodiscard]] bool dragSource() const { return dragSource_; }
   void setDragSource(bool on) { dragSource_ = on; }
+  /// The rows count against the window's RowTextBudget, which drops the
+  /// oldest of them beyond its limit (result lists; not a table whose rows
+  /// are rewritten in place).
+  [[nodiscard]] bool rowTextBudgeted() const { return budget_ != nullptr; }
+  void setRowTextBudgeted(bool on);
+  /// Bytes of text in the list's rows.
+  [[nodiscard]] std::size_t textBytes() const { return textBytes_; }
 
   /// Rows ever appended, and rows ever removed from the front (row 0; clear
   /// and removals further down do not count), since the control was made.
@@ -363,13 +465,21 @@ class ListBox : public Control {
   std::function<void(int keyAscii)> onKeyPress;
 
  private:
+  friend class RowTextBudget;
   struct Row {
     std::string text;
+    std::uint64_t serial = 0;  ///< filing order in the budget (0 when not budgeted)
     bool selected = false;
   };
   void checkRow(int index) const;
+  void append(std::string text);
+  /// Keeps track of the row text held, in the list and in its budget.
+  void countText(std::size_t added, std::size_t removed);
 
-  std::deque<Row> rows_;
+  RowRing<Row> rows_;
+  RowTextBudget* budget_ = nullptr;
+  std::size_t textBytes_ = 0;
+  std::string spare_;  ///< the buffer of the last row dropped, for addItemFrom
   int listIndex_ = -1;
   int topIndex_ = 0;
   int horizontalExtent_ = 0;

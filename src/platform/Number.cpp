@@ -305,6 +305,12 @@ double Number::toDouble() const {
 }
 
 std::string Number::toText() const {
+  std::string text;
+  appendText(text);
+  return text;
+}
+
+void Number::appendText(std::string& out) const {
   // Up to 29 digits, a point, a sign.
   char buf[40];
   char* end = buf + sizeof buf;
@@ -315,7 +321,10 @@ std::string Number::toText() const {
     c /= 10;
     --scale;
   }
-  if (c == 0) return "0";
+  if (c == 0) {
+    out.push_back('0');
+    return;
+  }
   auto writeChunk = [&p](std::uint64_t chunk, int minDigits) {
     int n = 0;
     while (chunk != 0 || n < minDigits) {
@@ -344,7 +353,7 @@ std::string Number::toText() const {
     }
   }
   if (isNegative()) *--p = '-';
-  return std::string(p, end);
+  out.append(p, end);
 }
 
 Number Number::operator-() const {

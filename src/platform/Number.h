@@ -87,6 +87,8 @@ class Number {
   /// digits without trailing zeros when there are any. No blanks, no
   /// grouping, no exponent. -0 is written "0".
   [[nodiscard]] std::string toText() const;
+  /// Appends the text of toText() (without building a temporary one).
+  void appendText(std::string& out) const;
 
   Number operator-() const;
   friend Number operator+(const Number& a, const Number& b);

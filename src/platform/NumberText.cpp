@@ -501,10 +501,4 @@ std::int32_t ToInt32(double value) {
   return static_cast<std::int32_t>(r);
 }
 
-std::int16_t ToInt16(double value) {
-  const double r = RoundHalfEven(value);
-  if (r < -32768.0 || r > 32767.0) throw RunError(ErrorKind::Overflow);
-  return static_cast<std::int16_t>(r);
-}
-
 }  // namespace platform

@@ -107,10 +107,9 @@ struct NumberFormat {
 /// no leading zeros: 255 -> "FF", -1 -> "FFFFFFFF", 0 -> "0".
 [[nodiscard]] std::string Hex32(std::int32_t value);
 
-/// A double that holds a whole number as a 32-bit / 16-bit integer, rounded
-/// half to even like the platform's integer conversions; out of range raises
-/// Overflow.
+/// A double as a 32-bit integer, rounded half to even like the platform's
+/// integer conversion; out of range (or NaN) raises Overflow. NumberToHex8
+/// and the Fermat test's modulus below 2^31 go through it.
 [[nodiscard]] std::int32_t ToInt32(double value);
-[[nodiscard]] std::int16_t ToInt16(double value);
 
 }  // namespace platform

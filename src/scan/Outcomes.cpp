@@ -16,26 +16,49 @@
 
 namespace scan {
 
+using platform::Number;
+
 namespace {
 
+/// curN's text, kept from row to row: a whole curN one above the number
+/// written last is that text counted up by one, as toText() would write it.
 const std::string& NumberText(ui::Form1& form, ScanRun& run) {
-  if (!run.numberTextValid) {
-    run.numberText = form.state.curN.toText();
-    run.numberTextValid = true;
+  const Number& n = form.state.curN;
+  const Number& last = run.numberTextOf;
+  const bool wholeAndNonNegative = n.scale() == 0 && !n.isNegative() && last.scale() == 0 &&
+                                   !last.isNegative() && !run.numberText.empty();
+  if (wholeAndNonNegative && n.coefficient() == last.coefficient()) return run.numberText;
+  if (wholeAndNonNegative && n.coefficient() == last.coefficient() + 1) {
+    std::string& text = run.numberText;
+    std::size_t i = text.size();
+    while (i > 0 && text[i - 1] == '9') text[--i] = '0';
+    if (i == 0) {
+      text.insert(text.begin(), '1');
+    } else {
+      ++text[i - 1];
+    }
+  } else {
+    run.numberText.clear();
+    n.appendText(run.numberText);
   }
+  run.numberTextOf = n;
   return run.numberText;
 }
 
-/// "<number>   :   <residues>"
-std::string ResultRow(ui::Form1& form, ScanRun& run) {
-  const std::string& number = NumberText(form, run);
-  std::string row;
-  row.reserve(number.size() + 7 + run.residues.stored().size() +
-              (run.residues.omitted() != 0 ? 40 : 0));
-  row.append(number);
+/// Files "<number>   :   <residues>" in a list. The row is built in the
+/// run's buffer and copied into the list (which reuses the buffer of a row
+/// it dropped), so filing allocates nothing once the lists are full.
+void FileResultRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
+  std::string& row = run.row;
+  row.assign(NumberText(form, run));
   row.append("   :   ");
   run.residues.appendTo(row);
-  return row;
+  list.addItemFrom(row);
+}
+
+/// Files the number alone (lsMissed).
+void FileNumberRow(ui::Form1& form, ScanRun& run, platform::ListBox& list) {
+  list.addItemFrom(NumberText(form, run));
 }
 
 /// Drops the oldest row of a list that holds more than the cap.
@@ -84,7 +107,7 @@ bool IsMultiple(double tally, std::uint64_t step) {
 void PrimeEntry(ui::Form1& form, ScanRun& run) {
   platform::ListBox& list = form.lsPrimes;
   MakeRoom(list);
-  list.addItem(ResultRow(form, run));
+  FileResultRow(form, run, list);
   run.primeTally += 1;
   if (IsMultiple(run.primeTally, 5) && list.listCount() > 0) ScrollToEnd(list);
 }
@@ -94,7 +117,7 @@ void PrimeEntry(ui::Form1& form, ScanRun& run) {
 void CompositeEntry(ui::Form1& form, ScanRun& run) {
   platform::ListBox& list = form.lsComp;
   MakeRoom(list);
-  list.addItem(ResultRow(form, run));
+  FileResultRow(form, run, list);
   run.compositeTally += 1;
   if (IsMultiple(run.compositeTally, 20)) ScrollToEnd(list);
 }
@@ -116,7 +139,7 @@ void RejectionPath(ui::Form1& form, ScanRun& run) {
     return;
   }
   platform::ListBox& missed = form.lsMissed;
-  missed.addItem(NumberText(form, run));
+  FileNumberRow(form, run, missed);
   run.ignoredCount += 1;
   ShowCertifiedRow(form, missed, run.ignoredCount, form.lbMissedCnt, form.stMissed, "Ignored:");
   // This list is trimmed after its row is added, unlike the others.
@@ -135,7 +158,7 @@ void AcceptancePath(ui::Form1& form, ScanRun& run) {
     if (Certify(form) == factors::TrialResult::Divisor) {
       platform::ListBox& resistant = form.lsResistant;
       MakeRoom(resistant);
-      resistant.addItem(ResultRow(form, run));
+      FileResultRow(form, run, resistant);
       run.resistantCount += 1;
       ShowCertifiedRow(form, resistant, run.resistantCount, form.lbResistCnt, form.stResistant,
                        "Resistant:");

@@ -91,7 +91,6 @@ void ScrollListsToEnd(ui::Form1& form) {
 /// counted and judged by the stages.
 void OneNumber(ui::Form1& form, ScanRun& run) {
   run.residues.clear();
-  run.numberTextValid = false;
   if (form.state.curN < 2) {
     CompositeEntry(form, run);
     return;

@@ -6,10 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Number.h"
+
+namespace platform {
+class Platform;
+class TextBox;
+}  // namespace platform
 
 namespace ui {
 class Form1;
@@ -29,10 +36,6 @@ inline constexpr std::size_t kMaxResidueText = 100000;
 /// thousand divisors runs without a yield).
 inline constexpr std::uint32_t kRootYieldEvery = 65536;
 
-/// Whole doubles are exact up to 2^53; a stage's divisor or base counter
-/// stops there, since adding 1 or 2 would no longer change it.
-inline constexpr double kExactCounterLimit = 9007199254740992.0;
-
 /// A stop request normally takes effect after the number under test. A
 /// stage loop that keeps going for this many more bases or divisors once a
 /// stop has been requested gives the number up instead (see NumberAbandoned):
@@ -50,26 +53,29 @@ inline constexpr int kListCap = 32000;
 
 /// The residue text of the number under test: the Base 6 part, the LogB
 /// residues, "," and the Root residues, each residue after three blanks.
-/// One buffer serves the whole run, so its capacity is reused.
+/// One fixed buffer of kMaxResidueText characters serves the whole run, so
+/// appending a residue is a bounds check and a few stores.
 class ResidueText {
  public:
   /// Empties the text for the next number.
   void clear() {
-    text_.clear();
+    size_ = 0;
     omitted_ = 0;
   }
   /// Replaces the text (the Base 6 filter starts it).
   void assign(std::string_view text) {
     clear();
-    text_.append(text);
+    put(text);
   }
   /// Appends "   " and the residue in the general form.
   void appendResidue(double residue);
   /// Appends a separator that is no residue (the "," before the Root part);
   /// dropped once residues have been left out, so the note stays last.
-  void appendMark(std::string_view mark);
+  void appendMark(std::string_view mark) {
+    if (omitted_ == 0 && size_ + mark.size() <= kMaxResidueText) put(mark);
+  }
   /// The text as stored, without the note on omitted residues.
-  [[nodiscard]] const std::string& stored() const { return text_; }
+  [[nodiscard]] std::string_view stored() const { return {buffer_.get(), size_}; }
   /// Residues computed but not stored.
   [[nodiscard]] std::uint64_t omitted() const { return omitted_; }
   /// Appends the text to a row, with "   ... (N more residues)" when residues
@@ -77,8 +83,42 @@ class ResidueText {
   void appendTo(std::string& row) const;
 
  private:
-  std::string text_;
+  /// Room for the longest text and one more entry of a residue.
+  static constexpr std::size_t kCapacity = kMaxResidueText + 64;
+  /// Appends text that fits (the callers check the bound).
+  void put(std::string_view text);
+  std::unique_ptr<char[]> buffer_;  ///< kCapacity characters, made at the first use
+  std::size_t size_ = 0;
   std::uint64_t omitted_ = 0;
+};
+
+/// Which text of a text box a value was made from, by the box's change
+/// count: the stages read their option texts at every number, and remake
+/// what they derive from one only after it changed.
+class TextSeen {
+ public:
+  /// True when the value made at the last remember() is out of date (or was
+  /// never made).
+  [[nodiscard]] bool stale(const platform::TextBox& box) const;
+  /// The value has just been made from the box's current text.
+  void remember(const platform::TextBox& box);
+
+ private:
+  std::optional<std::uint64_t> seen_;  ///< the box's change count then
+};
+
+/// The Fermat test's modulus as a word: what the hexadecimal texts of the
+/// modulus would hold.
+struct FermatModulus {
+  unsigned __int128 value = 0;
+  bool belowTwoTo31 = false;  ///< n < 2^31: the eight-digit texts' path
+};
+
+/// What LogB makes of txLogx: "*" and a factor, or a power.
+struct LogMultiplier {
+  bool times = false;         ///< the operator is "*" (the text is a number, or starts with "*")
+  platform::Number value = 1;  ///< the factor or the power
+  double power = 1;           ///< value as a double, for a power
 };
 
 /// Everything one run of Pop keeps besides the window's state. A fresh one
@@ -92,9 +132,34 @@ struct ScanRun {
   double ignoredCount = 0;    ///< rows appended to lsMissed
   double resistantCount = 0;  ///< rows appended to lsResistant
 
-  ResidueText residues;   ///< residue text of the number under test
-  std::string numberText;  ///< curN's digits, made once per number when a row needs them
-  bool numberTextValid = false;
+  ResidueText residues;  ///< residue text of the number under test
+  std::string row;       ///< the row being filed (one buffer for the whole run)
+  std::string numberText;       ///< the text of numberTextOf (empty before the first row)
+  platform::Number numberTextOf;  ///< the number whose text numberText holds
+
+  /// The Fermat modulus of the number under test, made at its first base
+  /// (none for n < 10, whose residue needs none).
+  std::optional<FermatModulus> fermatModulus;
+
+  // Values made from the option texts, remade when a text changes.
+  TextSeen basesSeen;          ///< txBases
+  double basesValue = 0;       ///< leading numeric value of txBases
+  TextSeen logxSeen;           ///< txLogx
+  LogMultiplier logMultiplier;
+  TextSeen logbSeen;           ///< txLogB
+  /// ln of the LogB base; ln 1 = 0 makes the bound a division by zero, and no
+  /// value means a base without logarithm (0, negatives): both give bound 0.
+  std::optional<double> lnLogBase;
+  bool naturalLog = false;     ///< txLogB is no number: the bound is ln n
+  TextSeen expSeen;            ///< txExp
+  /// 1 / the leading value of txExp; no value when it is 0 (the root then
+  /// keeps the previous number's).
+  std::optional<double> rootExponent;
+  TextSeen windowSeen;         ///< txCubeRoot
+  /// Leading numeric values of lowerText and upperText; no value where
+  /// reading one raises (that end of the window then keeps its value).
+  std::optional<double> lowerValue = 0;
+  std::optional<double> upperValue = 0;
 
   // Root window values, kept from one number to the next so that a value
   // that cannot be formed keeps the previous number's (empty or 0 at first).
@@ -107,10 +172,6 @@ struct ScanRun {
   /// Bases and divisors the stage loops have gone through while a stop
   /// request stood (reset whenever the request is withdrawn).
   std::uint64_t stopStanding = 0;
-
-  // The modulus of the Fermat test as hexadecimal text, made once per number.
-  std::string modulusHex;
-  bool modulusHexValid = false;
 };
 
 /// How a stage leaves a number.
@@ -131,6 +192,18 @@ enum class Verdict {
 [[nodiscard]] Verdict LogBSampling(ui::Form1& form, ScanRun& run);
 /// Root sampling; ends every number it receives.
 [[nodiscard]] Verdict RootSampling(ui::Form1& form, ScanRun& run);
+
+/// b^n mod n as the Fermat test takes it, for a whole base b with 2 <= b < n
+/// that does not divide n (n >= 10 goes through the modular exponentiation;
+/// fractional n as their hexadecimal texts have it). run.fermatModulus must
+/// be empty at the first base of a number.
+[[nodiscard]] double FermatResidue(platform::Platform& platform, ScanRun& run,
+                                   const platform::Number& n, double nDouble, double b);
+
+/// The next value of a stage loop's double counter. From 2^53 on, k + 1 can
+/// round back to k, and the loop would test the same divisor for ever; the
+/// run then ends with RunError(Overflow).
+[[nodiscard]] double NextCounter(double k, double step);
 
 /// Called once per base or divisor by the stage loops: throws
 /// NumberAbandoned once a stop request has stood for kStopPatience of them.

@@ -1,11 +1,17 @@
 // The stages that judge one number: the candidate filter (Base 6, or the
 // check by 2 and 5), the Fermat test, and the two residue samplings (LogB
 // and Root). Each reads its option controls at the moment it needs them, so
-// a change made inside a yield applies from the next read.
+// a change made inside a yield applies from the next read; what a stage
+// derives from an option text is remade only when the text box's change
+// count has moved since (TextSeen). The Fermat residue runs on machine words
+// from the number itself, with the values its hexadecimal texts would hold.
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +19,7 @@
 #include "bignum/Module2.h"
 #include "factors/TrialDivision.h"
 #include "platform/CheckedMath.h"
+#include "platform/Controls.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
@@ -44,21 +51,35 @@ void AppendGeneral(std::string& out, double value) {
 // ---------------------------------------------------------------------------
 // Residue text
 
+void ResidueText::put(std::string_view text) {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+  std::memcpy(buffer_.get() + size_, text.data(), text.size());
+  size_ += text.size();
+}
+
 void ResidueText::appendResidue(double residue) {
-  if (omitted_ == 0 && text_.size() + 3 + 24 <= kMaxResidueText) {
-    text_.append("   ");
-    AppendGeneral(text_, residue);
-  } else {
+  if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
     ++omitted_;
+    return;
+  }
+  if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
+    // The usual residue, a small whole number: the blanks and its digits
+    // written in place.
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+    char* p = buffer_.get() + size_;
+    p[0] = p[1] = p[2] = ' ';
+    size_ = static_cast<std::size_t>(
+        std::to_chars(p + 3, p + 3 + 16, static_cast<std::uint64_t>(residue)).ptr -
+        buffer_.get());
+  } else {
+    std::string text = "   ";
+    AppendGeneral(text, residue);
+    put(text);
   }
 }
 
-void ResidueText::appendMark(std::string_view mark) {
-  if (omitted_ == 0 && text_.size() + mark.size() <= kMaxResidueText) text_.append(mark);
-}
-
 void ResidueText::appendTo(std::string& row) const {
-  row.append(text_);
+  row.append(stored());
   if (omitted_ != 0) {
     row.append("   ... (");
     AppendGeneral(row, static_cast<double>(omitted_));
@@ -76,30 +97,48 @@ const Number kExactDoubleLimit = Number(std::int64_t{1000000000000000});
 /// b >= n for a whole double b, compared as the mixed arithmetic does.
 bool BaseReachesNumber(double b, const Number& n, double nDouble, bool nIsSmall) {
   if (nIsSmall) return b >= nDouble;
+  // From 10^15 on n is beyond every base below 10^15, which converts exactly.
+  if (b < 1e15) return false;
   return Number::FromDouble(b) >= n;
 }
 
-/// b^n mod n for a base b below n that does not divide n.
-double FermatResidue(ui::Form1& form, ScanRun& run, const Number& n, double nDouble, double b) {
-  if (n < 10) return factors::ModOf(std::pow(b, nDouble) - b, n);
-  platform::Platform& platform = form.platform();
+/// b^n mod n through the hexadecimal texts: NumberToHex8 and HexToNumber
+/// below 2^31, DecToHex and HexToDec from there on. The word path below
+/// gives the same values; this serves the operands it leaves alone.
+double FermatResidueByTexts(platform::Platform& platform, const Number& n, double nDouble,
+                            double b) {
   if (n < kTwoTo31) {
-    if (!run.modulusHexValid) {
-      run.modulusHex = bignum::NumberToHex8(nDouble);
-      run.modulusHexValid = true;
-    }
+    const std::string modulus = bignum::NumberToHex8(nDouble);
     const std::string base = bignum::NumberToHex8(b);
-    return bignum::HexToNumber(bignum::ModPowHex(base, run.modulusHex, run.modulusHex, platform));
+    return bignum::HexToNumber(bignum::ModPowHex(base, modulus, modulus, platform));
   }
-  if (!run.modulusHexValid) {
-    run.modulusHex = bignum::DecToHex(n);
-    run.modulusHexValid = true;
-  }
+  const std::string modulus = bignum::DecToHex(n);
   const std::string base = bignum::DecToHex(b);
-  const auto residue =
-      bignum::HexToDec(bignum::ModPowHex(base, run.modulusHex, run.modulusHex, platform));
-  if (!residue) throw RunError(ErrorKind::Overflow);
+  const auto residue = bignum::HexToDec(bignum::ModPowHex(base, modulus, modulus, platform));
+  if (!residue) throw RunError(ErrorKind::Overflow);  // 24 digits: HexToDec has no value
   return residue->toDouble();
+}
+
+/// From 2^92 on a residue has 24 hexadecimal digits, more than HexToDec reads.
+constexpr bignum::Word kHexToDecLimit = bignum::Word{1} << 92;
+
+/// The leading numeric value of a text box's text, remade when it changed.
+double LeadingValueOf(const platform::TextBox& box, TextSeen& seen, double& value) {
+  if (seen.stale(box)) {
+    value = platform::LeadingValue(box.text());
+    seen.remember(box);
+  }
+  return value;
+}
+
+/// The leading numeric value of a text, or no value where reading it raises
+/// (a value beyond a double, too many "&H" digits).
+std::optional<double> LeadingValueOrNone(std::string_view text) {
+  try {
+    return platform::LeadingValue(text);
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
 }
 
 /// The first character of a UTF-8 text (empty for an empty text).
@@ -108,6 +147,48 @@ std::string_view FirstCharacter(std::string_view text) {
 }
 
 }  // namespace
+
+bool TextSeen::stale(const platform::TextBox& box) const {
+  return !seen_ || *seen_ != box.changeCount();
+}
+
+void TextSeen::remember(const platform::TextBox& box) { seen_ = box.changeCount(); }
+
+double NextCounter(double k, double step) {
+  const double next = k + step;
+  if (next == k) throw RunError(ErrorKind::Overflow);
+  return next;
+}
+
+double FermatResidue(platform::Platform& platform, ScanRun& run, const Number& n, double nDouble,
+                     double b) {
+  // The values the hexadecimal texts would hold: below 2^31 the modulus is
+  // n as NumberToHex8 converts it (rounded half to even; past 2^31 - 1 an
+  // overflow) and the residue is that of HexToNumber, the value itself; from
+  // 2^31 on the modulus is floor(n) as DecToHex writes it, and a residue of
+  // more than 23 hexadecimal digits is HexToDec's missing value. A base from
+  // 10^15 on (DecToHex keeps 15 digits of a double) or not below the
+  // modulus (a fractional n) goes through the texts. The modulus is made at
+  // the first base of the number, and so is the comparison with 2^31.
+  if (!run.fermatModulus) {
+    if (n < 10) return factors::ModOf(std::pow(b, nDouble) - b, n);
+    const bool small = n < kTwoTo31;
+    run.fermatModulus = FermatModulus{
+        small ? static_cast<bignum::Word>(platform::ToInt32(nDouble))
+              : platform::Floor(n).coefficient(),
+        small};
+  }
+  const bignum::Word modulus = run.fermatModulus->value;
+  const bool small = run.fermatModulus->belowTwoTo31;
+  if (!(b < 1e15) || static_cast<bignum::Word>(b) >= modulus) {
+    return FermatResidueByTexts(platform, n, nDouble, b);
+  }
+  const bignum::Word residue =
+      bignum::ModPowWords(static_cast<bignum::Word>(b), modulus, modulus, platform);
+  if (small) return static_cast<double>(static_cast<std::int32_t>(residue));
+  if (residue >= kHexToDecLimit) throw RunError(ErrorKind::Overflow);
+  return Number::FromParts(false, residue, 0).toDouble();
+}
 
 // ---------------------------------------------------------------------------
 // Candidate filter
@@ -147,21 +228,21 @@ Verdict FermatTest(ui::Form1& form, ScanRun& run) {
 
   // The double quotient decides: 1000 gives 2, 10^6 gives 5.
   const double decimalOrder = std::floor(std::log(nDouble) / std::log(10.0));
-  const std::string& basesText = form.txBases.text();
-  const double t = platform::LeadingValue(basesText);
+  const double t = LeadingValueOf(form.txBases, run.basesSeen, run.basesValue);
   double baseCount;
   if (form.cbCorvanic.listIndex() == 0) {
     baseCount = t > decimalOrder ? t : decimalOrder;  // "Auto": at least decimalOrder
   } else {
-    baseCount = !basesText.empty() ? t : decimalOrder;  // "All", "First"
+    baseCount = !form.txBases.text().empty() ? t : decimalOrder;  // "All", "First"
   }
 
-  run.modulusHexValid = false;
-  for (double b = 2; b <= baseCount && b < kExactCounterLimit; b += 1) {
+  run.fermatModulus.reset();
+  platform::Platform& platform = form.platform();
+  for (double b = 2; b <= baseCount; b = NextCounter(b, 1)) {
     CheckStopPatience(form.state.stopRequested, run);
     if (BaseReachesNumber(b, n, nDouble, nIsSmall)) break;
     if (factors::ModOf(n, b) == 0) return Verdict::Rejected;
-    const double residue = FermatResidue(form, run, n, nDouble, b);
+    const double residue = FermatResidue(platform, run, n, nDouble, b);
     if (residue != 0 && residue != b) return Verdict::Rejected;
     // The mode is read again at every passing base: "First" stops here.
     if (form.cbCorvanic.listIndex() == 2) break;
@@ -178,54 +259,74 @@ Verdict LogBSampling(ui::Form1& form, ScanRun& run) {
   const platform::NumberFormat& format = form.platform().numberFormat();
 
   // Multiplier: a text that is a number multiplies; otherwise its first
-  // character is the operator and the rest the operand ("^2" squares).
-  const std::string& logx = form.txLogx.text();
-  std::string_view logOperator;
-  Number logMultiplier = 1;
-  if (platform::ReadsAsNumber(logx, format)) {
-    logOperator = "*";
-    logMultiplier = platform::ParseNumber(logx, format);
-  } else {
-    logOperator = FirstCharacter(logx);
-    const std::string_view rest = std::string_view(logx).substr(logOperator.size());
-    if (!rest.empty()) logMultiplier = platform::ParseNumber(rest, format);
+  // character is the operator and the rest the operand ("^2" squares). A
+  // rest that is no number raises at every number, ending the run.
+  if (run.logxSeen.stale(form.txLogx)) {
+    const std::string& logx = form.txLogx.text();
+    LogMultiplier multiplier;
+    if (platform::ReadsAsNumber(logx, format)) {
+      multiplier.times = true;
+      multiplier.value = platform::ParseNumber(logx, format);
+    } else {
+      const std::string_view logOperator = FirstCharacter(logx);
+      const std::string_view rest = std::string_view(logx).substr(logOperator.size());
+      multiplier.times = logOperator == "*";
+      if (!rest.empty()) multiplier.value = platform::ParseNumber(rest, format);
+    }
+    multiplier.power = multiplier.value.toDouble();
+    run.logMultiplier = multiplier;
+    run.logxSeen.remember(form.txLogx);
   }
+  const LogMultiplier& multiplier = run.logMultiplier;
 
   // The logarithm. A base without one (1, 0, negatives) gives the bound 0
   // for this number: no residues, caption "< 0". The bound is never carried
   // over from the previous number, so it cannot compound from number to
   // number while such a base stands in txLogB.
+  if (run.logbSeen.stale(form.txLogB)) {
+    const std::string& logb = form.txLogB.text();
+    run.naturalLog = !platform::ReadsAsNumber(logb, format);
+    run.lnLogBase.reset();
+    if (!run.naturalLog) {
+      try {
+        run.lnLogBase = Ln(platform::LeadingValue(logb));
+      } catch (const RunError&) {
+      }
+    }
+    run.logbSeen.remember(form.txLogB);
+  }
   const double nDouble = n.toDouble();
   bool haveLog = true;
   double logBound = 0;
   try {
-    const std::string& logb = form.txLogB.text();
-    if (platform::ReadsAsNumber(logb, format)) {
-      logBound = Divide(Ln(nDouble), Ln(platform::LeadingValue(logb)));
-    } else {
+    if (run.naturalLog) {
       logBound = Ln(nDouble);
+    } else if (run.lnLogBase) {
+      logBound = Divide(Ln(nDouble), *run.lnLogBase);
+    } else {
+      haveLog = false;
     }
   } catch (const RunError&) {
     haveLog = false;
-    logBound = 0;
   }
+  if (!haveLog) logBound = 0;
 
   double loopBound = logBound;
   std::string caption = "< ";
   if (!haveLog) {
     caption += '0';
-  } else if (logOperator == "*") {
-    const Number exactBound = logMultiplier * logBound;
+  } else if (multiplier.times) {
+    const Number exactBound = multiplier.value * logBound;
     caption += platform::Floor(exactBound).toText();
     loopBound = exactBound.toDouble();
   } else {
-    loopBound = Power(logBound, logMultiplier.toDouble());
+    loopBound = Power(logBound, multiplier.power);
     AppendGeneral(caption, std::floor(loopBound));
   }
   form.lbLogR.setCaption(std::move(caption));
 
   platform::Platform& platform = form.platform();
-  for (double k = 3; k <= loopBound && k < kExactCounterLimit; k += 2) {
+  for (double k = 3; k <= loopBound; k = NextCounter(k, 2)) {
     CheckStopPatience(form.state.stopRequested, run);
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);
@@ -249,25 +350,39 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
 
   // The window, statement by statement: a step that fails keeps the value
   // the previous number of the run left (empty or 0 at the first).
-  const std::string& window = form.txCubeRoot.text();
-  const std::size_t dash = window.find('-');
-  if (dash != std::string::npos) {
-    run.lowerText.assign(window, 0, dash);
-    run.upperText.assign(window, dash + 1);
-  } else {
-    run.upperText = window;  // no lower half: the previous one stays
+  if (run.windowSeen.stale(form.txCubeRoot)) {
+    const std::string& window = form.txCubeRoot.text();
+    const std::size_t dash = window.find('-');
+    if (dash != std::string::npos) {
+      run.lowerText.assign(window, 0, dash);
+      run.upperText.assign(window, dash + 1);
+    } else {
+      run.upperText = window;  // no lower half: the previous one stays
+    }
+    run.lowerValue = LeadingValueOrNone(run.lowerText);
+    run.upperValue = LeadingValueOrNone(run.upperText);
+    run.windowSeen.remember(form.txCubeRoot);
+  }
+  if (run.expSeen.stale(form.txExp)) {
+    run.rootExponent.reset();
+    try {
+      run.rootExponent = Divide(1, platform::LeadingValue(form.txExp.text()));
+    } catch (const RunError&) {
+    }
+    run.expSeen.remember(form.txExp);
+  }
+  if (run.rootExponent) {
+    try {
+      run.rootValue = std::floor(Power(n.toDouble(), *run.rootExponent));
+    } catch (const RunError&) {
+    }
   }
   try {
-    run.rootValue =
-        std::floor(Power(n.toDouble(), Divide(1, platform::LeadingValue(form.txExp.text()))));
+    if (run.lowerValue) run.windowLow = std::floor(Multiply(*run.lowerValue, run.rootValue));
   } catch (const RunError&) {
   }
   try {
-    run.windowLow = std::floor(Multiply(platform::LeadingValue(run.lowerText), run.rootValue));
-  } catch (const RunError&) {
-  }
-  try {
-    run.windowHigh = std::floor(Multiply(platform::LeadingValue(run.upperText), run.rootValue));
+    if (run.upperValue) run.windowHigh = std::floor(Multiply(*run.upperValue, run.rootValue));
   } catch (const RunError&) {
   }
   if (run.windowLow == 0) run.windowLow = run.rootValue;
@@ -287,7 +402,7 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
   // request still takes effect after the number, as everywhere.
   platform::Platform& platform = form.platform();
   std::uint32_t sinceYield = 0;
-  for (double k = run.windowLow; k <= run.windowHigh && k < kExactCounterLimit; k += 1) {
+  for (double k = run.windowLow; k <= run.windowHigh; k = NextCounter(k, 1)) {
     CheckStopPatience(form.state.stopRequested, run);
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);

@@ -23,11 +23,13 @@ Form1::Form1(platform::Platform& platform)
     list->setMultiSelect(true);
     list->setIntegralHeight(false);
     list->setDragSource(true);
+    list->setRowTextBudgeted(true);
   }
   for (ListBox* list : {&lsMissed, &lsResistant}) {
     list->setMultiSelect(true);
     list->setIntegralHeight(true);
     list->setDragSource(true);
+    list->setRowTextBudgeted(true);
     list->setEnabled(false);
   }
   cbtimes.setIntegralHeight(true);

@@ -160,8 +160,8 @@ TEST(ModPowHex, MatchesOracleBelow2To64) {
 }
 
 // The word path against the byte loop: the scan's range (up to 2^92), the
-// full two-limb range with odd and even moduli, and exponents longer than a
-// word.
+// full two-limb range with odd and even moduli, small bases, and exponents
+// longer than a word.
 TEST(ModPowHex, WordPathMatchesByteLoop) {
   auto rng = SeededEngine();
   testsupport::FakePlatform platform;
@@ -172,7 +172,9 @@ TEST(ModPowHex, WordPathMatchesByteLoop) {
     if (i % 5 == 0) m |= u128{0xFF} << (bits - 8);  // top byte FF
     if (i % 4 == 0) m &= ~u128{1};
     if (m < 2) m = 2;
-    const u128 b = ((u128{rng()} << 64) | rng()) % m;
+    u128 b = ((u128{rng()} << 64) | rng()) % m;
+    // Small bases (the Fermat test's) multiply as plain integers, up to 2^31.
+    if (i % 3 == 1) b = (i % 6 == 1 ? 2 + rng() % 40 : (u128{1} << 31) - (rng() % 2)) % m;
     std::string et = Hex(m);
     if (i % 7 == 0) et = Hex((u128{rng()} << 64) | rng()) + Hex(rng());  // 33..48 digits
     const std::string bt = Hex(b), mt = Hex(m);

@@ -212,5 +212,124 @@ TEST(ListBox, FrontRemovalsMoveTheTopRowAndCountInTheTotals) {
   EXPECT_EQ(w.list.removedFrontTotal(), 501u);
 }
 
+// Rows keep their order while the front moves on and the list grows past
+// the rows it held, with removals at the front, in the middle and the end.
+TEST(ListBox, RowsKeepTheirOrderAcrossFrontRemovalsAndGrowth) {
+  Window w;
+  w.fill(20);
+  for (int i = 0; i < 10; ++i) w.list.removeItem(0);
+  for (int i = 20; i < 50; ++i) w.list.addItem("row " + std::to_string(i));
+  w.list.removeItem(5);                      // row 15
+  w.list.removeItem(w.list.listCount() - 1);  // row 49
+  std::vector<std::string> expected;
+  for (int i = 10; i < 49; ++i) {
+    if (i != 15) expected.push_back("row " + std::to_string(i));
+  }
+  std::vector<std::string> rows;
+  for (int i = 0; i < w.list.listCount(); ++i) rows.push_back(w.list.list(i));
+  EXPECT_EQ(rows, expected);
+}
+
+/// Three lists of one window, two of them under its row-text budget.
+struct BudgetWindow {
+  Form form{"Form1", "Test", Rect{0, 0, 9000, 6000}};
+  ListBox a{"lsPrimes", &form, Rect{}};
+  ListBox b{"lsComp", &form, Rect{}};
+  ListBox table{"cbtimes", &form, Rect{}};
+  RowTextBudget& budget = form.rowTextBudget();
+
+  BudgetWindow() {
+    a.setRowTextBudgeted(true);
+    b.setRowTextBudgeted(true);
+  }
+  static std::vector<std::string> Rows(const ListBox& list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.listCount(); ++i) rows.push_back(list.list(i));
+    return rows;
+  }
+};
+
+// Beyond the limit the oldest rows go, oldest by filing order across the
+// budgeted lists; the newest row of each list stays, and an unbudgeted list
+// neither counts nor loses rows.
+TEST(RowTextBudget, DropsTheOldestRowsOfAllBudgetedLists) {
+  BudgetWindow w;
+  EXPECT_EQ(w.budget.limit(), std::size_t{64} << 20);
+  w.budget.setLimit(10);
+  w.table.addItem("table row 0 is long");
+  w.a.addItem("a1..");  // 4 bytes each
+  w.b.addItem("b1..");
+  w.a.addItem("a2..");  // 12 > 10: a1 goes (b1 is b's only row)
+  EXPECT_EQ(BudgetWindow::Rows(w.a), (std::vector<std::string>{"a2.."}));
+  EXPECT_EQ(w.a.removedFrontTotal(), 1u);
+  w.b.addItem("b2");  // 10: nothing goes
+  EXPECT_EQ(BudgetWindow::Rows(w.b), (std::vector<std::string>{"b1..", "b2"}));
+  w.a.addItem("a3..");  // 14: b1 is older than a2
+  EXPECT_EQ(BudgetWindow::Rows(w.a), (std::vector<std::string>{"a2..", "a3.."}));
+  EXPECT_EQ(BudgetWindow::Rows(w.b), (std::vector<std::string>{"b2"}));
+  EXPECT_EQ(w.budget.used(), 10u);
+  EXPECT_EQ(w.table.listCount(), 1);
+
+  // A limit of 0 keeps exactly the newest row of each list.
+  w.budget.setLimit(0);
+  EXPECT_EQ(BudgetWindow::Rows(w.a), (std::vector<std::string>{"a3.."}));
+  w.a.addItemFrom("a4");
+  w.b.addItemFrom("b3");
+  EXPECT_EQ(BudgetWindow::Rows(w.a), (std::vector<std::string>{"a4"}));
+  EXPECT_EQ(BudgetWindow::Rows(w.b), (std::vector<std::string>{"b3"}));
+  EXPECT_EQ(w.budget.used(), 4u);
+
+  // Rewritten and cleared rows are counted too.
+  w.budget.setLimit(100);
+  w.a.setRowText(0, "a4 longer");
+  EXPECT_EQ(w.budget.used(), 11u);
+  w.a.clear();
+  EXPECT_EQ(w.budget.used(), 2u);
+  EXPECT_EQ(w.a.textBytes(), 0u);
+}
+
+// A row the budget drops goes as the row cap's removeItem(0) takes it: the
+// top row and the current row follow the rows they pointed at, a selected
+// row's count goes with it, and the observer hears RowRemoved.
+TEST(RowTextBudget, DropsRowsAsTheCapDoes) {
+  BudgetWindow w;
+  std::vector<Change> changes;
+  w.a.setMultiSelect(true);
+  for (int i = 0; i < 10; ++i) w.a.addItem("row " + std::to_string(i));  // 5 bytes each
+  w.a.setSelected(0, true);
+  w.a.setSelected(5, true);
+  w.a.setListIndex(6);
+  w.a.setTopIndex(4);
+  w.a.observer = [&](Change c) { changes.push_back(c); };
+  w.budget.setLimit(40);  // 50 bytes: two rows go
+  EXPECT_EQ(w.a.listCount(), 8);
+  EXPECT_EQ(w.a.list(0), "row 2");
+  EXPECT_EQ(w.a.selCount(), 1);
+  EXPECT_TRUE(w.a.selected(3));
+  EXPECT_EQ(w.a.listIndex(), 4);
+  EXPECT_EQ(w.a.topIndex(), 2);
+  EXPECT_EQ(w.a.removedFrontTotal(), 2u);
+  EXPECT_EQ(changes, (std::vector<Change>{Change::RowRemoved, Change::RowRemoved}));
+}
+
+// A list that keeps dropping rows appends into the buffer of a dropped row,
+// unless that buffer is far larger than the new row (memory the budget would
+// not count).
+TEST(RowTextBudget, AppendReusesTheBufferOfADroppedRow) {
+  BudgetWindow w;
+  w.budget.setLimit(0);
+  w.a.addItem(std::string(1000, 'x'));
+  w.a.addItem("short");  // the long row goes
+  w.a.addItemFrom(std::string(900, 'y'));
+  EXPECT_EQ(w.a.list(0), std::string(900, 'y'));
+  EXPECT_GE(w.a.list(0).capacity(), 1000u);
+
+  w.b.addItem(std::string(1000, 'x'));
+  w.b.addItem("short");
+  w.b.addItemFrom("next");
+  EXPECT_EQ(w.b.list(0), "next");
+  EXPECT_LT(w.b.list(0).capacity(), 1000u);
+}
+
 }  // namespace
 }  // namespace platform

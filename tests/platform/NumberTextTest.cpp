@@ -270,28 +270,27 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
   const struct {
     double value;
     std::optional<std::int32_t> as32;
-    std::optional<std::int16_t> as16;
   } cases[] = {
-      {0.5, 0, 0},
-      {1.5, 2, 2},
-      {2.5, 2, 2},
-      {3.5, 4, 4},
-      {-0.5, 0, 0},
-      {-1.5, -2, -2},
-      {-2.5, -2, -2},
-      {2.4999999, 2, 2},
-      {0.49999999999999994, 0, 0},  // the double below 0.5: x + 0.5 would round up
-      {4.5000000000000009, 5, 5},    // the double above 4.5
-      {32767, 32767, 32767},
-      {32767.5, 32768, std::nullopt},
-      {-32768.5, -32768, -32768},
-      {-32769, -32769, std::nullopt},
-      {2147483647, 2147483647, std::nullopt},
-      {2147483647.5, std::nullopt, std::nullopt},
-      {-2147483648.5, std::numeric_limits<std::int32_t>::min(), std::nullopt},
-      {-2147483649.0, std::nullopt, std::nullopt},
-      {kNaN, std::nullopt, std::nullopt},
-      {INFINITY, std::nullopt, std::nullopt},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.4999999, 2},
+      {0.49999999999999994, 0},  // the double below 0.5: x + 0.5 would round up
+      {4.5000000000000009, 5},   // the double above 4.5
+      {32767, 32767},
+      {32767.5, 32768},
+      {-32768.5, -32768},
+      {-32769, -32769},
+      {2147483647, 2147483647},
+      {2147483647.5, std::nullopt},
+      {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+      {-2147483649.0, std::nullopt},
+      {kNaN, std::nullopt},
+      {INFINITY, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -300,23 +299,13 @@ TEST(NumberTexts, IntegerConversionsRoundHalfToEven) {
     } else {
       EXPECT_EQ(ErrorOf([&] { (void)ToInt32(c.value); }), ErrorKind::Overflow);
     }
-    if (c.as16) {
-      EXPECT_EQ(ToInt16(c.value), *c.as16);
-    } else {
-      EXPECT_EQ(ErrorOf([&] { (void)ToInt16(c.value); }), ErrorKind::Overflow);
-    }
   }
-  // Every half of the 16-bit range goes to its even neighbour, counted in
+  // Every half from -32769 to 32767 goes to its even neighbour, counted in
   // integers: k + 0.5 rounds to k when k is even, to k + 1 when it is odd.
   for (int k = -32769; k <= 32767; ++k) {
     const double half = k + 0.5;
     const int even = k % 2 == 0 ? k : k + 1;
     ASSERT_EQ(ToInt32(half), even) << half;
-    if (even >= -32768 && even <= 32767) {
-      ASSERT_EQ(ToInt16(half), even) << half;
-    } else {
-      ASSERT_EQ(ErrorOf([&] { (void)ToInt16(half); }), ErrorKind::Overflow) << half;
-    }
   }
 }
 

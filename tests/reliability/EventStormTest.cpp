@@ -28,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct ListTrack {
 class Session {
  public:
   Session(std::uint64_t seed, Scale scale) : seed_(seed), scale_(scale), rng_(seed) {
+    // The lists' model below knows the row cap. The row-text budget, which
+    // the storm's longest rows (27-digit numbers, large LogB multipliers)
+    // reach, drops rows by text size; it is lifted here and has tests of its
+    // own (ControlsTest, OutcomesTest).
+    form_.rowTextBudget().setLimit(std::numeric_limits<std::size_t>::max());
     Follow(form_.lsPrimes, primes_, true);
     Follow(form_.lsComp, comp_, true);
     Follow(form_.lsMissed, missed_, false);

@@ -2,11 +2,13 @@
 // pseudoprimes), single-number verdicts, the scrolling tallies, the row caps,
 // the pseudoprime report and the limit on a row's residue text.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/NumberText.h"
 #include "scan/ScanFixture.h"
 #include "scan/ScanRun.h"
 #include "window/Behaviour.h"
@@ -301,6 +303,55 @@ TEST_F(OutcomesTest, LongResidueTextIsCappedWithANote) {
   EXPECT_EQ(stored + omitted, (42919 - 3) / 2 + 1);
   // One yield per residue and the one after the number.
   EXPECT_GE(platform.yields, stored + omitted + 1);
+}
+
+// The five result lists share the window's row-text budget (the throughput
+// table does not): a run beyond it keeps the newest rows of all of them.
+TEST_F(OutcomesTest, ResultListsKeepTheirNewestRowsWithinTheBudget) {
+  for (const platform::ListBox* list :
+       {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant, &form.lsPseudo}) {
+    EXPECT_TRUE(list->rowTextBudgeted()) << list->name();
+  }
+  EXPECT_FALSE(form.cbtimes.rowTextBudgeted());
+  SamplingOff();
+  form.rowTextBudget().setLimit(40);
+  Scan("2", "40");
+  EXPECT_LE(form.rowTextBudget().used(), 40u);
+  EXPECT_EQ(Rows(form.lsPrimes), (std::vector<std::string>{"37   :   1;"}));
+  // 11 + 10 + 10 bytes; one more composite row would pass 40.
+  EXPECT_EQ(Rows(form.lsComp), (std::vector<std::string>{"39   :   3", "40   :   4"}));
+}
+
+// Every row starts with its number as written in full, also where the
+// count carries into a new digit and for negative and fractional ranges.
+TEST_F(OutcomesTest, RowsStartWithTheirNumbers) {
+  struct Case {
+    const char* start;
+    const char* end;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"9998", "10001", {"9998", "9999", "10000", "10001"}},
+      {"99999999999999999999999998", "100000000000000000000000001",
+       {"99999999999999999999999998", "99999999999999999999999999", "100000000000000000000000000",
+        "100000000000000000000000001"}},
+      {"-2", "1", {"-2", "-1", "0", "1"}},
+      {"8.5", "11.5", {"8.5", "9.5", "10.5", "11.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    SamplingOff();
+    form.lsPrimes.clear();
+    form.lsComp.clear();
+    Scan(c.start, c.end);
+    std::vector<std::string> numbers = Numbers(form.lsPrimes);
+    for (const std::string& n : Numbers(form.lsComp)) numbers.push_back(n);
+    const platform::NumberFormat format;
+    std::sort(numbers.begin(), numbers.end(), [&](const std::string& a, const std::string& b) {
+      return platform::ParseNumber(a, format) < platform::ParseNumber(b, format);
+    });
+    EXPECT_EQ(numbers, c.numbers);
+  }
 }
 
 }  // namespace

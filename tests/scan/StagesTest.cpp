@@ -1,11 +1,19 @@
 // The stages that judge a number, seen through the rows they leave: the
 // candidate filter, the Fermat test and the LogB and Root samplings.
 
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bignum/Module2.h"
+#include "platform/NumberText.h"
+#include "platform/RunError.h"
 #include "scan/ScanFixture.h"
+#include "scan/ScanRun.h"
+#include "support/BytePath.h"
 #include "window/Behaviour.h"
 
 namespace scantest {
@@ -246,6 +254,243 @@ TEST_F(StagesTest, WideRootWindowYieldsAndCapsItsResidues) {
   const std::string& row = form.lsPrimes.list(0);
   EXPECT_LE(row.size(), 100000u + 64u);
   EXPECT_NE(row.find(" more residues)"), std::string::npos);
+}
+
+// --- The Fermat residue on words against the texts and the byte loop -------
+
+using platform::ErrorKind;
+using platform::Number;
+
+/// What the Fermat test gets for b^n mod n, or the error kind it raises.
+struct Residue {
+  std::optional<double> value;
+  std::optional<ErrorKind> error;
+  std::uint64_t yields = 0;
+};
+
+/// b^n mod n as the texts carry it through the byte loop alone: NumberToHex8
+/// and HexToNumber below 2^31, DecToHex and HexToDec from there. A residue
+/// that HexToDec cannot read counts as the overflow error the scan raises.
+Residue ByTextsAndBytes(const Number& n, double b) {
+  testsupport::FakePlatform fake;
+  Residue out;
+  try {
+    if (n < Number(std::int64_t{2147483648})) {
+      const std::string m = bignum::NumberToHex8(n.toDouble());
+      out.value = bignum::HexToNumber(testsupport::BytePath(bignum::NumberToHex8(b), m, m, fake));
+    } else {
+      const std::string m = bignum::DecToHex(n);
+      const auto r = bignum::HexToDec(testsupport::BytePath(bignum::DecToHex(b), m, m, fake));
+      if (r) {
+        out.value = r->toDouble();
+      } else {
+        out.error = ErrorKind::Overflow;
+      }
+    }
+  } catch (const platform::RunError& e) {
+    out.error = e.kind();
+  }
+  out.yields = fake.yields;
+  return out;
+}
+
+Residue ByScan(const Number& n, double b) {
+  testsupport::FakePlatform fake;
+  scan::ScanRun run;
+  Residue out;
+  try {
+    out.value = scan::FermatResidue(fake, run, n, n.toDouble(), b);
+  } catch (const platform::RunError& e) {
+    out.error = e.kind();
+  }
+  out.yields = fake.yields;
+  return out;
+}
+
+void ExpectSameResidue(const Number& n, double b) {
+  SCOPED_TRACE(n.toText() + " base " + platform::FormatGeneral(b));
+  const Residue expected = ByTextsAndBytes(n, b);
+  const Residue actual = ByScan(n, b);
+  EXPECT_EQ(actual.value, expected.value);
+  EXPECT_EQ(actual.error, expected.error);
+  EXPECT_EQ(actual.yields, expected.yields);
+}
+
+// The boundaries of the two text paths: rounding of fractional numbers below
+// 2^31 (and the overflow just below it), flooring above, one and two limbs,
+// the 24-digit residues from 2^92 on and the largest Number.
+TEST(FermatResidue, WordPathMatchesTextsAndByteLoop) {
+  const char* const numbers[] = {
+      "10", "11", "10.5", "11.5", "12.5", "561", "2147483646.5", "2147483647",
+      "2147483647.5", "2147483648", "2147483649.75", "4294967291", "18446744073709551615",
+      "18446744073709551616", "18446744073709551617", "999999999999999999999999999",
+      "4951760157141521099596496895", "4951760157141521099596496896",
+      "5000000000000000000000000309", "79228162514264337593543950335",
+  };
+  const platform::NumberFormat format;
+  for (const char* text : numbers) {
+    const Number n = platform::ParseNumber(text, format);
+    for (double b : {2.0, 3.0, 7.0, 10.0}) {
+      if (!(Number::FromDouble(b) < n)) continue;
+      ExpectSameResidue(n, b);
+    }
+  }
+  // Seeded random numbers of every size, whole and with a fraction, and
+  // bases up to 40.
+  std::mt19937_64 rng(static_cast<std::uint64_t>(::testing::UnitTest::GetInstance()->random_seed()));
+  for (int i = 0; i < 300; ++i) {
+    const int bits = 4 + static_cast<int>(rng() % 93);  // 4 .. 96
+    unsigned __int128 c = (static_cast<unsigned __int128>(rng()) << 64) | rng();
+    if (bits < 128) c &= (static_cast<unsigned __int128>(1) << bits) - 1;
+    c |= static_cast<unsigned __int128>(1) << (bits - 1);
+    Number n = Number::FromParts(false, c, 0);
+    if (n < 10) continue;
+    if (i % 4 == 0 && bits < 90) n = n + Number::FromParts(false, rng() % 100, 2);
+    const double b = 2 + static_cast<double>(rng() % 39);
+    if (Number::FromDouble(b) < n) ExpectSameResidue(n, b);
+  }
+}
+
+// Each number starts with no modulus; the next bases of the number reuse it.
+TEST(FermatResidue, ModulusIsKeptForTheBasesOfOneNumber) {
+  testsupport::FakePlatform fake;
+  scan::ScanRun run;
+  const Number n = 2147483659;
+  EXPECT_EQ(scan::FermatResidue(fake, run, n, n.toDouble(), 2), 2);
+  ASSERT_TRUE(run.fermatModulus.has_value());
+  EXPECT_TRUE(run.fermatModulus->value == 2147483659u);
+  EXPECT_FALSE(run.fermatModulus->belowTwoTo31);
+  EXPECT_EQ(scan::FermatResidue(fake, run, n, n.toDouble(), 3), 3);
+}
+
+// A double counter that no longer advances ends the run instead of testing
+// the same divisor for ever; one that still advances goes on.
+TEST(NextCounter, EndsOnlyWhereTheCounterStops) {
+  const double k53 = 9007199254740992.0;  // 2^53
+  struct Case {
+    const char* name;
+    double k;
+    double step;
+    std::optional<double> next;  // none: overflow
+  };
+  const Case cases[] = {
+      {"below 2^53", k53 - 1, 1, k53},
+      {"2^53 + 1 rounds back", k53, 1, std::nullopt},
+      {"2^53 + 2 advances", k53, 2, k53 + 2},
+      {"odd mantissa rounds up", k53 + 2, 1, k53 + 4},
+      {"2^54 + 2 rounds back", 2 * k53, 2, std::nullopt},
+      {"10^16 + 1 rounds back", 1e16, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.next) {
+      EXPECT_EQ(scan::NextCounter(c.k, c.step), *c.next);
+    } else {
+      try {
+        (void)scan::NextCounter(c.k, c.step);
+        ADD_FAILURE() << "no error";
+      } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Overflow);
+      }
+    }
+  }
+}
+
+// Divisors beyond 2^53 are tested as any other; one beyond the exact
+// decimal's range ends the run with the overflow message, and so does a
+// Fermat residue of 24 hexadecimal digits. Nothing is filed for that number.
+TEST_F(StagesTest, DivisorsAndResiduesAtTheBoundsOfTheProgram) {
+  auto rootOnly = [](const char* exp, const char* window) {
+    return [=](ui::Form1& f) {
+      f.ckFermat.setChecked(false);
+      f.ckLog.setChecked(false);
+      f.ckCube.setChecked(true);
+      f.txExp.setText(exp);
+      f.txCubeRoot.setText(window);
+    };
+  };
+  struct Case {
+    const char* name;
+    FormSetup setup;
+    const char* start;
+    const char* end;
+    bool overflow;
+    const char* newestRow;  // the last row filed in lsPrimes or lsComp
+    int pseudoRows;
+  };
+  const std::vector<Case> cases = {
+      {"the divisor 10^16 divides 10^16", rootOnly("1", "1-1"), "10000000000000000", "", false,
+       "10000000000000000   :   4;   0", 1},
+      {"a divisor past the range of a Number", rootOnly("0.5", ".75-1.25"), "1000000000000001",
+       "", true, nullptr, 0},
+      {"a window past the range of a Number",
+       [](ui::Form1& f) {
+         f.ckCube.setChecked(true);
+         f.txCubeRoot.setText("1e29-1e29");
+       },
+       "1", "100", true, "28   :   4", 0},
+      {"a residue of 24 hexadecimal digits", NoSampling, "5e27", "5.0000000000000000000001e27",
+       true, "5000000000000000000000000308   :   4", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakePlatform fake;
+    ui::Form1 f(fake);
+    const window::Behaviour behaviour(f);
+    c.setup(f);
+    f.txStart.setText(c.start);
+    f.txEnd.setText(c.end);
+    f.Command1.click();
+    EXPECT_EQ(f.txErr.text(), c.overflow ? "Error:\r\nNumber or range exceeds bounds of program."
+                                         : "Status: Normal");
+    // Rows are filed in order, so the newest of the two lists is the longer
+    // or, at equal length, the larger number.
+    std::string newest;
+    for (const platform::ListBox* list : {&f.lsPrimes, &f.lsComp}) {
+      const std::string& row = list->rowOrEmpty(list->listCount() - 1);
+      const std::string number = row.substr(0, row.find(' '));
+      const std::string best = newest.substr(0, newest.find(' '));
+      if (number.size() > best.size() || (number.size() == best.size() && number > best)) {
+        newest = row;
+      }
+    }
+    EXPECT_EQ(newest, c.newestRow ? c.newestRow : "");
+    EXPECT_EQ(f.lsPseudo.listCount(), c.pseudoRows);
+  }
+}
+
+// The option texts are read at every number: changes made while a number is
+// tested apply from the next one, although their values are kept between
+// numbers that leave the texts alone.
+TEST_F(StagesTest, OptionTextsChangedDuringARunApplyAtTheNextNumber) {
+  bool changed = false;
+  platform.onEveryYield = [&] {
+    // Inside the LogB loop of 1000003, after its texts were read.
+    if (!changed && form.state.curN == 1000003 && form.lbLogR.caption() == "< 73") {
+      changed = true;
+      form.txLogx.setText("*2");   // bound 2 ln(n) ...
+      form.txLogB.setText("e");    // ... in natural logarithms
+      form.cbCorvanic.setListIndex(1);
+      form.txBases.setText("abc");  // "All" with no base: composites pass
+    }
+  };
+  Scan("1000003", "1000009");
+  ASSERT_TRUE(changed);
+  // 1000007 = 29 * 34483 and 1000009 = 293 * 3413 pass the Fermat stage
+  // without bases and LogB to 27 finds no divisor.
+  const std::vector<std::string> primes = Rows(form.lsPrimes);
+  ASSERT_EQ(Numbers(form.lsPrimes), (std::vector<std::string>{"1000003", "1000007", "1000009"}));
+  EXPECT_EQ(form.lbLogR.caption(), "< 27");
+  auto residues = [](const std::string& row) {
+    std::size_t n = 0;
+    for (std::size_t at = row.find("   ", row.find(';')); at != std::string::npos;
+         at = row.find("   ", at + 3)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(residues(primes[0]), 36u);  // up to 73, with the options it started with
+  EXPECT_EQ(residues(primes[2]), 13u);  // 3, 5, .., 27
 }
 
 }  // namespace
