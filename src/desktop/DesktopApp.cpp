@@ -13,6 +13,9 @@ void SetUpApplication() {
   QApplication::setApplicationName(platform::kProgramTitle);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(AppIcon());
+  // Matches the window to its installed desktop entry (and so to the menu's
+  // icon) on desktops that go by the entry's name, such as Wayland.
+  QGuiApplication::setDesktopFileName(QStringLiteral(CORVANIC_APP_ID));
   QApplication::setFont(MainWindow::RegularFont());
 }
 
