@@ -22,23 +22,23 @@ _corvanictest() {
   [[ ${COMP_WORDS[1]} == scan ]] || return 0
   [[ $arg == -* ]] || return 0
 
-  local spec
+  local entry
   if [[ $arg == --*=* ]]; then
     # A value: offer the choices the help lists as --NAME=A|B|C.
     local name=${arg%%=*} value=${arg#*=}
-    spec=$(_corvanictest_scan_help "$program" | grep -m1 -e "^$name=")
-    local choices=${spec#*=}
-    [[ -n $spec && $choices == *'|'* ]] || return 0
+    entry=$(_corvanictest_scan_help "$program" | grep -m1 -e "^$name=")
+    local choices=${entry#*=}
+    [[ -n $entry && $choices == *'|'* ]] || return 0
     mapfile -t COMPREPLY < <(compgen -W "${choices//|/ }" -- "$value")
     # Without "=" among the word breaks the word is the whole argument.
     if [[ $word == "$name="* ]]; then COMPREPLY=("${COMPREPLY[@]/#/$name=}"); fi
     return 0
   fi
   local options=()
-  while IFS= read -r spec; do
-    case $spec in
-      *=*) options+=("${spec%%=*}=") ;;
-      *) options+=("$spec") ;;
+  while IFS= read -r entry; do
+    case $entry in
+      *=*) options+=("${entry%%=*}=") ;;
+      *) options+=("$entry") ;;
     esac
   done < <(_corvanictest_scan_help "$program")
   mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$arg")

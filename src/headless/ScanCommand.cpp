@@ -106,9 +106,9 @@ struct TestSignal {
 
 std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
   std::vector<TestSignal> signals;
-  const char* spec = std::getenv("CORVANIC_SCAN_TEST_SIGNALS");
-  if (spec == nullptr) return signals;
-  std::string_view rest = spec;
+  const char* plan = std::getenv("CORVANIC_SCAN_TEST_SIGNALS");
+  if (plan == nullptr) return signals;
+  std::string_view rest = plan;
   while (!rest.empty()) {
     const std::string_view item = rest.substr(0, rest.find(','));
     rest.remove_prefix(std::min(rest.size(), item.size() + 1));
