@@ -25,7 +25,11 @@ volatile std::sig_atomic_t heartbeat = 0;     ///< a heartbeat not yet acted on
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  // While one stop signal's handler runs, the others wait for it: a second
+  // signal arriving in the middle of the first one's count would otherwise
+  // be counted as the first and lost.
   sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
