@@ -91,6 +91,7 @@ void HeadlessPlatform::onSignal() {
 
 void HeadlessPlatform::messageBox(const std::string& text, const std::string& caption,
                                   platform::MessageIcon) {
+  if (quietMessages) return;
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), Escaped(text).c_str());
 }
 

@@ -56,6 +56,9 @@ class HeadlessPlatform final : public platform::Platform {
   std::function<void(int signal)> onStopAtOnce;
   /// Called before the program ends from inside the run (flushes output).
   std::function<void()> onEnd;
+  /// Drops message boxes instead of writing them: for a form that only
+  /// reads the options, whose messages the run's own form gives again.
+  bool quietMessages = false;
 
  private:
   void onSignal();

@@ -201,6 +201,9 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   const window::Behaviour behaviour(form);
   form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
   plan.prepare(form);
+  // Putting the options into the controls brings up the same messages in
+  // every chunk's window; the command shows them once, with the first chunk.
+  if (index != 0) notes.clear();
   form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
   form.state.toN = chunk.last;
   form.state.pseudoCount = pseudoBefore;

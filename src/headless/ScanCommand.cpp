@@ -471,6 +471,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
   RootOptions root;
   {
     HeadlessPlatform host;
+    host.quietMessages = true;  // the run's forms say what the options bring up
     ui::Form1 probe(host);
     const window::Behaviour behaviour(probe);
     ApplyOptions(probe, options);

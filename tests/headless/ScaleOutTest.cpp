@@ -110,6 +110,24 @@ TEST(ScaleOut, WorkersAndPartsGiveTheBytesOfOneWorker) {
 
 
 
+// The window's message about a window text without "-" comes up as the
+// options are put into a window: the command, which fills several windows
+// (one to read the range, one per chunk), says it once, as one window does.
+TEST(ScaleOut, AnOptionsMessageIsShownOnce) {
+  const std::string message = "CorvanicTest: Use a range: 2 values separated with a hyphen.\n";
+  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome run = RunScan({jobs, "--root", "--window=abc", "1", "5000"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t shown = 0;
+    for (std::size_t at = run.err.find(message); at != std::string::npos;
+         at = run.err.find(message, at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, 1u) << run.err;
+  }
+}
+
 TEST(ScaleOut, PartsOfTinyRangesAndBadParts) {
   // More parts than numbers: some parts are empty, the join is still whole.
   const Outcome one = RunScan({"5", "6"});
