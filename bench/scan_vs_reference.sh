@@ -33,7 +33,7 @@ compare() {  # label exponent count: the count numbers from 10^exponent on
   local label=$1 e=$2 n=$3 start end
   start=$(power_plus "$e" 0)
   end=$(power_plus "$e" "$((n - 1))")
-  if ! cmp -s <("$scan" scan "$start" "$end" 2>/dev/null) <("$reference" "$start" "$end"); then
+  if ! cmp -s <("$scan" scan --jobs=1 "$start" "$end" 2>/dev/null) <("$reference" "$start" "$end"); then
     echo "scan_vs_reference: the rows of $start..$end differ" >&2
     exit 1
   fi
@@ -41,11 +41,11 @@ compare() {  # label exponent count: the count numbers from 10^exponent on
   for ((i = 1; i <= pairs; i++)); do
     local a b c d
     if ((i % 2)); then
-      a=$(now_ns); "$scan" scan "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
+      a=$(now_ns); "$scan" scan --jobs=1 "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
       c=$(now_ns); "$reference" "$start" "$end" >/dev/null; d=$(now_ns)
     else
       c=$(now_ns); "$reference" "$start" "$end" >/dev/null; d=$(now_ns)
-      a=$(now_ns); "$scan" scan "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
+      a=$(now_ns); "$scan" scan --jobs=1 "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
     fi
     ts+=($(((b - a) / 1000000))); tr+=($(((d - c) / 1000000)))
     ratios+=($(awk -v s=$((b - a)) -v r=$((d - c)) 'BEGIN {printf "%.3f", s / r}'))
@@ -57,7 +57,7 @@ compare() {  # label exponent count: the count numbers from 10^exponent on
   if [[ ${CORVANIC_CALLGRIND:-0} == 1 ]]; then
     local small_end irs irr
     small_end=$(power_plus "$e" "$((n / 20 - 1))")
-    irs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$scan" scan "$start" "$small_end" \
+    irs=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$scan" scan --jobs=1 "$start" "$small_end" \
           2>&1 >/dev/null | awk '/Collected :/ {print $4}')
     irr=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$reference" "$start" "$small_end" \
           2>&1 >/dev/null | awk '/Collected :/ {print $4}')
