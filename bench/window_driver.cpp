@@ -36,12 +36,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ProcStatus.h"
 #include "desktop/DesktopApp.h"
 
 namespace {
@@ -106,16 +106,6 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
   return script;
 }
 
-/// Resident memory of this process in kB (VmRSS), 0 when unknown.
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
 /// CPU time of this process (all threads), milliseconds.
 double CpuMs() {
   timespec now{};
@@ -156,7 +146,7 @@ void BenchScan(MainWindow& window, const Script& script) {
   const qint64 ms = elapsed.elapsed();
   probe.stop();
   std::printf("window_ms %lld\ncpu_ms %.0f\nworst_probe_delay_ms %lld\nvmrss_kb %ld\n",
-              static_cast<long long>(ms), cpuMs, static_cast<long long>(worstDelay), ResidentKb());
+              static_cast<long long>(ms), cpuMs, static_cast<long long>(worstDelay), ProcStatusKb("VmRSS"));
   std::fflush(stdout);
   QCoreApplication::exit(0);
 }

@@ -15,27 +15,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <string>
 
+#include "../ProcStatus.h"
 #include "desktop/MainWindow.h"
 #include "desktop/QtPlatform.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
-
-namespace {
-
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(seconds * 1000, &window, [&form] { form.Command2.click(); });
   QTimer::singleShot(200, &window, [&form] {
     form.Command1.click();  // returns when the run has ended
-    std::printf("peak_rss_kb %ld\n", PeakResidentKb());
+    std::printf("peak_rss_kb %ld\n", ProcStatusKb("VmHWM"));
     for (const platform::ListBox* list :
          {&form.lsPrimes, &form.lsComp, &form.lsPseudo, &form.lsMissed, &form.lsResistant}) {
       std::printf("%s rows %d, text %zu bytes\n", list->name().c_str(), list->listCount(),
