@@ -12,7 +12,9 @@ namespace desktop {
 /// that comes first. The scan changes some controls after every number (the
 /// LogB bound's caption, the prime count, the lists' rows), and laying out a
 /// label's text or a list's scroll range costs more than a number, so such a
-/// change reaches its widget at most once per pass.
+/// change reaches its widget at most once per pass. While a scan runs, its
+/// yield holds them back, so that they reach the widgets only with its
+/// repaints (one per screen refresh), not with every pass of the loop.
 class DeferredShows {
  public:
   DeferredShows();
@@ -21,6 +23,10 @@ class DeferredShows {
   void add(bool& pending, std::function<void()> show);
   /// Runs the queued shows now.
   void flush();
+  /// While held, a pass of the event loop runs no shows: they wait for
+  /// flush(), or for the first pass after release().
+  void hold() { held_ = true; }
+  void release();
 
  private:
   struct Entry {
@@ -28,6 +34,8 @@ class DeferredShows {
     std::function<void()> show;
   };
   std::vector<Entry> queued_;
+  bool held_ = false;
+  bool owed_ = false;  ///< the timer came while held
   QTimer timer_;  ///< zero-interval, single shot: the next pass of the loop
 };
 

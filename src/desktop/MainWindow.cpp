@@ -134,11 +134,11 @@ MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
   bindKeys();
   bindTimer();
   platform_.attach(this);
-  platform_.beforeRepaint = [this] { deferred_.flush(); };
+  platform_.showThrough(&deferred_);
 }
 
 MainWindow::~MainWindow() {
-  platform_.beforeRepaint = nullptr;
+  platform_.showThrough(nullptr);
   form_.observer = nullptr;
   for (platform::Control* control : form_.controls()) control->observer = nullptr;
   // The widgets go before the views that their signals report to.

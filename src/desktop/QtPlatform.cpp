@@ -7,11 +7,13 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace desktop {
 
@@ -61,6 +63,17 @@ bool SpaceApart(const QFont& font) {
   return true;
 }
 
+/// Whether every run of up to `longest` digits is as wide as its digits: no
+/// kerning or shaping between digits.
+bool DigitsInLine(const QFont& font, int longest) {
+  const QFontMetricsF metrics(font);
+  const qreal one = metrics.horizontalAdvance(QChar('0'));
+  for (int length = 2; length <= longest; ++length) {
+    if (metrics.horizontalAdvance(QString(length, QChar('0'))) != length * one) return false;
+  }
+  return true;
+}
+
 /// Printable ASCII only, where the digit and space checks above hold.
 bool PrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
@@ -71,14 +84,23 @@ bool PrintableAscii(std::string_view text) {
 void QtPlatform::attach(QWidget* window) {
   window_ = window;
   font_ = window->font();
-  digitsAlike_ = DigitsAlike(font_);
-  spaceApart_ = SpaceApart(font_);
-  spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
+  fontKnown_ = false;
   widths_.clear();
   shortWords_.fill({});
   shortRows_.fill({});
   digitRuns_.fill(0);
   scrollBarWidth_ = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+}
+
+void QtPlatform::learnFont() {
+  // Some thousand short texts shaped: ten milliseconds, spent at the first
+  // measure rather than while the window opens.
+  fontKnown_ = true;
+  digitsAlike_ = DigitsAlike(font_);
+  spaceApart_ = SpaceApart(font_);
+  spaceAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar(' '));
+  digitAdvance_ = QFontMetricsF(font_).horizontalAdvance(QChar('0'));
+  digitsInLine_ = DigitsInLine(font_, kLinearDigits);
 }
 
 void QtPlatform::yield() {
@@ -90,18 +112,28 @@ void QtPlatform::yield() {
   if (sinceClock < std::chrono::microseconds(100) && clockStride_ < kMaxStride) clockStride_ *= 2;
   else if (sinceClock > std::chrono::milliseconds(1) && clockStride_ > 1) clockStride_ /= 2;
   if (now < nextPump_) return;
+  // The scan's changes wait for the repaint below: a pass of the loop
+  // paints only what the user's own input changed.
+  if (shows_ != nullptr) shows_->hold();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (shows_ != nullptr) shows_->release();
   lastClock_ = Clock::now();
   nextPump_ = lastClock_ + kPumpInterval;
+  // A number that runs for long still shows its changes.
+  if (lastClock_ >= nextRepaint_) repaint(lastClock_);
 }
 
 void QtPlatform::repaintNow() {
   if (window_ == nullptr || ++repaintsSinceClock_ < clockStride_) return;
   repaintsSinceClock_ = 0;
   const auto now = Clock::now();
-  if (now < nextRepaint_) return;
+  if (now >= nextRepaint_) repaint(now);
+}
+
+void QtPlatform::repaint(Clock::time_point now) {
+  if (window_ == nullptr) return;
   nextRepaint_ = now + kRepaintInterval;
-  if (beforeRepaint) beforeRepaint();
+  if (shows_ != nullptr) shows_->flush();
   // Widgets mark themselves dirty with update(); delivering the window's
   // pending update request paints exactly the dirty parts, now.
   QCoreApplication::sendPostedEvents(window_, QEvent::UpdateRequest);
@@ -176,9 +208,15 @@ ByteClass ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; 
 /// Whole pixels from 1/64-pixel steps, rounded half up as QFontMetrics does.
 int WholePixels(double width) { return static_cast<int>(std::floor(width + 0.5)); }
 
+/// A word's cache key: its first eight bytes, the first in the lowest bits
+/// (word bytes are never 0, so words of different lengths differ).
+std::uint64_t WordKey(std::uint64_t key, std::size_t index, char folded) {
+  return index < 8 ? key | std::uint64_t{static_cast<unsigned char>(folded)} << (8 * index) : key;
+}
+
 }  // namespace
 
-double QtPlatform::wordWidth(std::string_view word, bool digitsOnly) {
+double QtPlatform::wordWidth(std::string_view word, std::uint64_t key, bool digitsOnly) {
   const std::size_t length = word.size();
   if (digitsOnly && digitsAlike_ && length <= kMaxDigitRun) {
     double& known = digitRuns_[length];
@@ -186,35 +224,145 @@ double QtPlatform::wordWidth(std::string_view word, bool digitsOnly) {
     return known;
   }
   if (length > sizeof(std::uint64_t)) return shapedWidth(word);
-  // A short word is its own key: its bytes, digits as '0' when alike.
-  std::uint64_t key = 0;
-  for (const char c : word) {
-    const char k = digitsAlike_ && c >= '1' && c <= '9' ? '0' : c;
-    key = key << 8 | static_cast<unsigned char>(k);
-  }
   ShortWord& slot = shortWords_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kShortWordBits)];
   if (slot.width <= 0 || slot.key != key) slot = {key, shapedWidth(word)};
   return slot.width;
 }
 
+namespace {
+
+// Eight bytes at a time: a byte's test sets its high bit. Every byte of a
+// printable ASCII text is below 0x80, so adding up to 0x7F to each byte
+// carries into no other byte (other texts are turned away).
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+/// The high bit of every byte of x that is at least n (1 <= n <= 0x80).
+constexpr std::uint64_t AtLeast(std::uint64_t x, unsigned n) { return (x + kEachByte * (0x80 - n)) & kHighBits; }
+
+/// The high bits of a word's bytes as eight bits, byte i at bit i.
+constexpr std::uint64_t PackHighBits(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080ULL) >> 56; }
+
+/// Bytes `at` to `at + 8` of text, the first in the lowest bits, spaces past
+/// its end.
+std::uint64_t Chunk(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kSpaces = kEachByte * ' ';
+  const auto lowFirst = [](std::uint64_t chunk) {
+    if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap64(chunk);
+    return chunk;
+  };
+  std::uint64_t chunk = kSpaces;
+  const std::size_t left = text.size() - at;
+  if (left >= 8) {
+    std::memcpy(&chunk, text.data() + at, 8);
+    return lowFirst(chunk);
+  }
+  if (text.size() < 8) {
+    std::memcpy(&chunk, text.data() + at, left);
+    return lowFirst(chunk);
+  }
+  // The last eight bytes, moved down: a copy of fixed size.
+  std::memcpy(&chunk, text.data() + text.size() - 8, 8);
+  return lowFirst(chunk) >> (8 * (8 - left)) | kSpaces << (8 * left);
+}
+
+/// How many bytes have their high bit set in `high` (only high bits set);
+/// without relying on a population count instruction.
+constexpr std::size_t CountHighBits(std::uint64_t high) { return ((high >> 7) * kEachByte) >> 56; }
+
+/// The high bits of the bytes of x beyond printable ASCII.
+constexpr std::uint64_t Unprintable(std::uint64_t x) { return (x | ~AtLeast(x, 0x20) | AtLeast(x, 0x7F)) & kHighBits; }
+
+/// x with '1'..'9' as '0' (their low four bits cleared).
+constexpr std::uint64_t FoldDigits(std::uint64_t x) {
+  return x & ~(((AtLeast(x, '1') & ~AtLeast(x, '9' + 1)) >> 7) * 0x0F);
+}
+
+}  // namespace
+
+std::optional<double> QtPlatform::plainLineWidth(std::string_view text) {
+  // Advances are whole 1/64-pixel steps, so the sum is exact in any order.
+  // A word of digits alone is as wide as its digits (digitsInLine_), so the
+  // line is its spaces and its digits counted eight bytes at a time, and
+  // then its words with other characters, from the word cache.
+  const std::size_t size = text.size();
+  std::size_t spaces = 0;
+  std::size_t digits = 0;
+  std::uint64_t unprintable = 0;
+  int spacelessChunks = 0;  // in a row
+  constexpr int kTooLongWord = (kLinearDigits - 7) / 8;  // spaceless chunks in a row
+  otherChunks_.clear();
+  for (std::size_t at = 0; at < size; at += 8) {
+    const std::uint64_t x = Chunk(text, at);
+    unprintable |= Unprintable(x);
+    const std::uint64_t space = ~AtLeast(x, ' ' + 1) & kHighBits;
+    const std::uint64_t digit = AtLeast(x, '0') & ~AtLeast(x, '9' + 1);
+    spaces += CountHighBits(space);
+    digits += CountHighBits(digit);
+    if ((space | digit) != kHighBits) otherChunks_.push_back(at);
+    // A word of kLinearDigits bytes spans that many spaceless chunks.
+    spacelessChunks = space == 0 ? spacelessChunks + 1 : 0;
+    if (spacelessChunks >= kTooLongWord) return std::nullopt;
+  }
+  if (unprintable != 0) return std::nullopt;
+  spaces -= 8 * ((size + 7) / 8) - size;  // the spaces past the end
+  double others = 0;
+  std::size_t wordEnd = 0;
+  for (const std::size_t chunk : otherChunks_) {
+    for (std::size_t at = std::max(chunk, wordEnd); at < std::min(size, chunk + 8); ++at) {
+      const char c = text[at];
+      if (c == ' ' || (c >= '0' && c <= '9')) continue;
+      std::size_t start = at;
+      while (start > 0 && text[start - 1] != ' ') --start;
+      wordEnd = at;
+      while (wordEnd < size && text[wordEnd] != ' ') ++wordEnd;
+      const std::string_view word = text.substr(start, wordEnd - start);
+      std::uint64_t key = 0;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        const bool digit = word[i] >= '0' && word[i] <= '9';
+        digits -= digit ? 1 : 0;
+        key = WordKey(key, i, digit ? '0' : word[i]);
+      }
+      others += wordWidth(word, key, false);
+      at = wordEnd;
+    }
+  }
+  return static_cast<double>(spaces) * spaceAdvance_ + static_cast<double>(digits) * digitAdvance_ + others;
+}
+
 int QtPlatform::textWidth(const std::string& text) {
+  if (text.empty()) return 0;
+  if (!fontKnown_) learnFont();
   // Short rows (a composite's "999992   :   2;") come in few shapes once
-  // their digits are set aside: the whole text is its own key.
-  if (!digitsAlike_ || text.size() > kShortRowBytes || !PrintableAscii(text)) return measureText(text);
-  std::array<char, kShortRowBytes> key{};
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= '1' && text[i] <= '9' ? '0' : text[i];
-    key[i] = c;
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  // their digits are set aside: the whole folded line is its own key.
+  ShortRow* slot = nullptr;
+  if (digitsAlike_ && text.size() <= kShortRowBytes) {
+    std::array<std::uint64_t, kShortRowBytes / 8> key{};
+    std::uint64_t unprintable = 0;
+    std::uint64_t hash = text.size();
+    for (std::size_t c = 0; c * 8 < text.size(); ++c) {
+      const std::uint64_t x = Chunk(text, 8 * c);
+      unprintable |= Unprintable(x);
+      key[c] = FoldDigits(x);
+      hash = (hash ^ key[c]) * 0x9E3779B97F4A7C15ULL;
+    }
+    if (unprintable == 0) {
+      slot = &shortRows_[(hash ^ hash >> 32) & ((std::size_t{1} << kShortRowBits) - 1)];
+      if (slot->size == text.size() + 1 && slot->key == key) return slot->width;
+      slot->key = key;
+      slot->size = text.size() + 1;
+    }
   }
-  ShortRow& slot = shortRows_[hash >> (64 - kShortRowBits)];
-  if (slot.size != text.size() + 1 || std::memcmp(slot.key.data(), key.data(), text.size()) != 0) {
-    slot.key = key;
-    slot.size = text.size() + 1;
-    slot.width = measureText(text);
+  // A one-line printable text is read eight bytes at a time and summed from
+  // counts and the word cache; any other text is measured word by word.
+  int width = -1;
+  if (spaceApart_ && digitsAlike_ && digitsInLine_) {
+    if (const std::optional<double> counted = plainLineWidth(text)) width = WholePixels(*counted);
   }
-  return slot.width;
+  if (width < 0) width = measureText(text);
+  if (slot != nullptr) slot->width = width;
+  return width;
 }
 
 int QtPlatform::measureText(const std::string& text) {
@@ -250,8 +398,10 @@ int QtPlatform::measureText(const std::string& text) {
     } else {
       std::size_t end = i;
       bool digitsOnly = true;
+      std::uint64_t key = 0;
       for (ByteClass k = c; k == kDigit || k == kOther; k = end < size ? ClassOf(text[end]) : kLineEnd) {
         digitsOnly = digitsOnly && k == kDigit;
+        key = WordKey(key, end - i, digitsAlike_ && k == kDigit ? '0' : text[end]);
         ++end;
       }
       // A word that runs into a byte of unknown class is measured with it.
@@ -259,7 +409,7 @@ int QtPlatform::measureText(const std::string& text) {
         i = end;
         continue;
       }
-      line += wordWidth(std::string_view(text).substr(i, end - i), digitsOnly);
+      line += wordWidth(std::string_view(text).substr(i, end - i), key, digitsOnly);
       i = end;
     }
   }
