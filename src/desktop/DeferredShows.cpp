@@ -8,8 +8,7 @@ DeferredShows::DeferredShows() {
   timer_.setSingleShot(true);
   timer_.setInterval(0);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-    if (held_) owed_ = true;
-    else flush();
+    if (holds_ == 0) flush();
   });
 }
 
@@ -20,14 +19,12 @@ void DeferredShows::add(bool& pending, std::function<void()> show) {
 }
 
 void DeferredShows::release() {
-  held_ = false;
-  if (owed_ && !queued_.empty() && !timer_.isActive()) timer_.start();
-  owed_ = false;
+  // Shows whose pass came while held wait for the next one.
+  if (--holds_ == 0 && !queued_.empty() && !timer_.isActive()) timer_.start();
 }
 
 void DeferredShows::flush() {
   timer_.stop();
-  owed_ = false;
   // A show may queue another (a caption set from a paint); it waits.
   std::vector<Entry> due;
   due.swap(queued_);

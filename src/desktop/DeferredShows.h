@@ -24,8 +24,8 @@ class DeferredShows {
   /// Runs the queued shows now.
   void flush();
   /// While held, a pass of the event loop runs no shows: they wait for
-  /// flush(), or for the first pass after release().
-  void hold() { held_ = true; }
+  /// flush(), or for the first pass after the last release().
+  void hold() { ++holds_; }
   void release();
 
  private:
@@ -34,8 +34,7 @@ class DeferredShows {
     std::function<void()> show;
   };
   std::vector<Entry> queued_;
-  bool held_ = false;
-  bool owed_ = false;  ///< the timer came while held
+  int holds_ = 0;  ///< holds not yet released (a yield can run inside another's pass)
   QTimer timer_;  ///< zero-interval, single shot: the next pass of the loop
 };
 

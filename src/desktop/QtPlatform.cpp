@@ -148,6 +148,8 @@ void QtPlatform::messageBox(const std::string& text, const std::string& caption,
     case platform::MessageIcon::Warning: qtIcon = QMessageBox::Warning; break;
     case platform::MessageIcon::Critical: qtIcon = QMessageBox::Critical; break;
   }
+  // The window behind the box shows where the scan stands.
+  if (shows_ != nullptr) shows_->flush();
   QMessageBox box(qtIcon, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, window_);
   box.exec();

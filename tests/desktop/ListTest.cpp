@@ -1,6 +1,6 @@
 // The list widget over its ListBox: selection by mouse and keyboard, Ctrl+A
-// and the row box, the drag and clipboard data, and the top row followed
-// both ways.
+// and the row box, the drag and clipboard data, the top row followed both
+// ways, the repaints of a scan and the widths of rows.
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "WindowFixture.h"
+#include "desktop/DeferredShows.h"
 #include "desktop/ListView.h"
 
 namespace desktoptest {
@@ -99,6 +100,35 @@ TEST_F(ListTest, RepaintNowPaintsChangesWithoutTheEventLoop) {
   EXPECT_GT(counter.paints, 0);
   EXPECT_EQ(count->text(), "1 Primes");
   EXPECT_EQ(primes->verticalScrollBar()->maximum(), 0);
+}
+
+// While the scan's yield passes Qt's events, the shows it queued are held
+// back for its repaints (holds nest, as yields can); a repaint, or the first
+// pass after the last release, runs them.
+TEST(DeferredShows, HeldPassesOfTheLoopRunNoShows) {
+  desktop::DeferredShows shows;
+  bool pending = false;
+  int runs = 0;
+  shows.add(pending, [&runs] { ++runs; });
+  shows.hold();
+  shows.hold();
+  QCoreApplication::processEvents();
+  shows.release();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(pending);
+  shows.release();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(pending);
+
+  shows.add(pending, [&runs] { ++runs; });
+  shows.hold();
+  shows.flush();
+  EXPECT_EQ(runs, 2);
+  shows.release();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(ListTest, CtrlASelectsEveryRowAndShowsTheCurrentRow) {
@@ -211,6 +241,21 @@ TEST(QtPlatformTextWidth, WidestLineAsTheFontMeasuresIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(platform.textWidth(c.text), shaped(c.widestLine));
+  }
+  // Long rows: a prime's row near 10^26 with its hundreds of residues, runs
+  // of digits on both sides of the longest that is counted rather than
+  // shaped, and lines that end exactly at an eight-byte step.
+  std::string primeRow = "100000000000000000000000067   :   5;";
+  for (int base = 2; base < 600; ++base) primeRow += "   " + std::to_string(base * 7919 % (2 * base));
+  const std::string longRows[] = {primeRow,
+                                  std::string(126, '7'),
+                                  std::string(127, '7'),
+                                  "1 " + std::string(200, '3') + " 1;",
+                                  "12345678",
+                                  " 999983   :   5;   2   3   5;",
+                                  "AV 1234567890123456 To;"};
+  for (const std::string& row : longRows) {
+    EXPECT_EQ(platform.textWidth(row), shaped(row.c_str())) << row.substr(0, 40);
   }
   // Rows as the scan writes them, and any printable text, against the
   // font's measure of the whole line.
