@@ -110,6 +110,17 @@ void ListView::resizeEvent(QResizeEvent* event) {
   scheduleRefresh();
 }
 
+bool ListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    // A list that shows its last row keeps it in view when a scroll bar
+    // comes and takes room (the scan's newest row, after the run's end).
+    const QScrollBar* vertical = verticalScrollBar();
+    if (list_.listCount() > 0 && vertical->value() >= vertical->maximum()) revealLast_ = true;
+    scheduleRefresh();
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 void ListView::scrollContentsBy(int, int) {
   if (!syncingScroll_) list_.setTopIndex(verticalScrollBar()->value());
   viewport()->update();

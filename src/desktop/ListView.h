@@ -54,6 +54,10 @@ class ListView : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  /// A viewport that a scroll bar's coming or going resizes holds another
+  /// number of rows: the scroll range follows, and a list at its end stays
+  /// there.
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -102,6 +102,23 @@ TEST_F(ListTest, RepaintNowPaintsChangesWithoutTheEventLoop) {
   EXPECT_EQ(primes->verticalScrollBar()->maximum(), 0);
 }
 
+// The horizontal scroll bar comes with a wide row and takes a row's room:
+// a list that showed its last row still shows it whole.
+TEST_F(ListTest, ListAtItsEndStaysThereWhenAScrollBarTakesRoom) {
+  for (int row = 0; row < 40; ++row) form.lsPrimes.addItem(std::to_string(row));
+  form.lsPrimes.setTopIndex(39);
+  settle();
+  desktop::ListView* primes = view("lsPrimes");
+  ASSERT_FALSE(primes->horizontalScrollBar()->isVisible());
+  form.lsPrimes.setHorizontalExtent(primes->viewport()->width() * 3);
+  for (int pass = 0; pass < 3; ++pass) settle();
+  ASSERT_TRUE(primes->horizontalScrollBar()->isVisible());
+  const QScrollBar* vertical = primes->verticalScrollBar();
+  EXPECT_EQ(vertical->value(), vertical->maximum());
+  EXPECT_EQ(vertical->maximum(), 40 - primes->visibleRows());
+  EXPECT_EQ(form.lsPrimes.topIndex(), vertical->value());
+}
+
 // While the scan's yield passes Qt's events, the shows it queued are held
 // back for its repaints (holds nest, as yields can); a repaint, or the first
 // pass after the last release, runs them.
