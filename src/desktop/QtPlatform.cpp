@@ -238,13 +238,9 @@ namespace {
 // carries into no other byte (other texts are turned away).
 constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
 
 /// The high bit of every byte of x that is at least n (1 <= n <= 0x80).
 constexpr std::uint64_t AtLeast(std::uint64_t x, unsigned n) { return (x + kEachByte * (0x80 - n)) & kHighBits; }
-
-/// The high bits of a word's bytes as eight bits, byte i at bit i.
-constexpr std::uint64_t PackHighBits(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080ULL) >> 56; }
 
 /// Bytes `at` to `at + 8` of text, the first in the lowest bits, spaces past
 /// its end.
@@ -303,7 +299,7 @@ std::optional<double> QtPlatform::plainLineWidth(std::string_view text) {
     spaces += CountHighBits(space);
     digits += CountHighBits(digit);
     if ((space | digit) != kHighBits) otherChunks_.push_back(at);
-    // A word of kLinearDigits bytes spans that many spaceless chunks.
+    // A word of kLinearDigits bytes or more holds kTooLongWord whole chunks.
     spacelessChunks = space == 0 ? spacelessChunks + 1 : 0;
     if (spacelessChunks >= kTooLongWord) return std::nullopt;
   }
