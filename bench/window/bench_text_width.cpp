@@ -26,19 +26,19 @@ std::string PrimeRow(int digits, int residues, std::mt19937& random) {
   return row;
 }
 
-struct Rows {
-  std::vector<std::string> texts;
-};
+/// The kinds of row measured, by the benchmark's argument.
+constexpr const char* kKinds[] = {"composite near 10^6", "prime near 10^6", "prime near 10^18",
+                                  "prime near 10^26"};
 
-Rows MakeRows(int kind) {
+std::vector<std::string> MakeRows(int kind) {
   std::mt19937 random(7);
-  Rows rows;
+  std::vector<std::string> rows;
   for (int i = 0; i < 64; ++i) {
     switch (kind) {
-      case 0: rows.texts.push_back(std::to_string(999000 + i) + "   :   " + std::to_string(i % 6) + (i % 6 == 1 ? ";" : "")); break;
-      case 1: rows.texts.push_back(PrimeRow(6, 36, random)); break;
-      case 2: rows.texts.push_back(PrimeRow(19, 250, random)); break;
-      default: rows.texts.push_back(PrimeRow(27, 600, random)); break;
+      case 0: rows.push_back(std::to_string(999000 + i) + "   :   " + std::to_string(i % 6) + (i % 6 == 1 ? ";" : "")); break;
+      case 1: rows.push_back(PrimeRow(6, 36, random)); break;
+      case 2: rows.push_back(PrimeRow(19, 250, random)); break;
+      default: rows.push_back(PrimeRow(27, 600, random)); break;
     }
   }
   return rows;
@@ -49,17 +49,19 @@ void TextWidth(benchmark::State& state) {
   window.setFont(desktop::MainWindow::RegularFont());
   desktop::QtPlatform platform;
   platform.attach(&window);
-  const Rows rows = MakeRows(static_cast<int>(state.range(0)));
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<std::string> rows = MakeRows(kind);
   std::size_t i = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string& text = rows.texts[i++ % rows.texts.size()];
+    const std::string& text = rows[i++ % rows.size()];
     benchmark::DoNotOptimize(platform.textWidth(text));
     bytes += text.size();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetLabel(kKinds[kind]);
 }
-BENCHMARK(TextWidth)->ArgName("composite_1e6|prime_1e6|prime_1e18|prime_1e26")->DenseRange(0, 3);
+BENCHMARK(TextWidth)->DenseRange(0, 3);
 
 }  // namespace
 
