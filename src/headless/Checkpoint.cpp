@@ -234,7 +234,9 @@ std::optional<CheckpointData> ReadCheckpoint(const std::string& path, std::strin
   // The lines after the first, by key; each key once.
   std::istringstream in(*text);
   std::string line;
-  if (!std::getline(in, line) || line != kMagic) return refuse("");
+  if (!std::getline(in, line) || line != kMagic) {
+    return refuse(line == "corvanictest checkpoint 1" ? "written by an earlier version" : "");
+  }
   std::map<std::string, std::string> fields;
   while (std::getline(in, line)) {
     const std::size_t blank = line.find(' ');

@@ -69,6 +69,7 @@ std::string RegularTarget(const std::string& path) {
 struct Place {
   bool exists = false;
   bool regular = false;
+  bool folder = false;  ///< exists and is a directory
   dev_t device = 0;
   ino_t inode = 0;
   std::string absolute;  ///< a missing file: where it would be made; empty when unknown
@@ -79,6 +80,7 @@ Place PlaceOf(const struct stat& info) {
   Place place;
   place.exists = true;
   place.regular = S_ISREG(info.st_mode);
+  place.folder = S_ISDIR(info.st_mode);
   place.device = info.st_dev;
   place.inode = info.st_ino;
   return place;
@@ -112,6 +114,7 @@ bool SameFile(const Place& a, const Place& b) {
 /// Why a file that is replaced at `path` could not be: its folder is
 /// missing or takes no new file. Empty when it can be.
 std::string ReplaceProblem(const std::string& path, const Place& place) {
+  if (place.folder) return Reason(EISDIR);
   if (place.exists && !place.regular) {
     return ::access(path.c_str(), W_OK) == 0 ? std::string() : Reason(errno);
   }

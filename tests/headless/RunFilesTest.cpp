@@ -241,10 +241,14 @@ TEST_F(RunFiles, NothingIsTouchedBeforeTheRunCanStart) {
   EXPECT_NE(badRange.err.find("Type mismatch"), std::string::npos) << badRange.err;
   EXPECT_EQ(ReadWholeFile(path("keep.rows")), "earlier rows\n");
 
-  const Outcome badSummary = RunScan({"--summary=" + path("no/such/folder.json"), "1", "3000"});
-  EXPECT_EQ(badSummary.status, 2);
-  EXPECT_EQ(badSummary.out, "");
-  EXPECT_NE(badSummary.err.find("cannot write the summary"), std::string::npos) << badSummary.err;
+  fs::create_directory(path("folder"));
+  for (const char* name : {"no/such/folder.json", "folder"}) {
+    SCOPED_TRACE(name);
+    const Outcome badSummary = RunScan({"--summary=" + path(name), "1", "3000"});
+    EXPECT_EQ(badSummary.status, 2);
+    EXPECT_EQ(badSummary.out, "");
+    EXPECT_NE(badSummary.err.find("cannot write the summary"), std::string::npos) << badSummary.err;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +266,19 @@ std::string Hex8(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
   return text;
+}
+
+// The checksum is zlib's CRC-32, so a rows file can be checked with other
+// tools; a split at any byte gives the same value.
+TEST(Checkpoint, Crc32IsZlibsAndChains) {
+  EXPECT_EQ(headless::Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(headless::Crc32(""), 0u);
+  const std::string text = "primes\t7   :   1;\ncomposites\t8   :   2\n" + std::string(37, 'x');
+  const std::uint32_t whole = headless::Crc32(text);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(headless::Crc32(text.substr(cut), headless::Crc32(text.substr(0, cut))), whole);
+  }
 }
 
 struct DamageCase {
