@@ -1,5 +1,6 @@
 #include "headless/RunFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -135,6 +136,9 @@ int WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
+constexpr std::string_view kReplacementMark = ".tmp-";
+constexpr std::size_t kReplacementRandom = 10;  ///< random characters after the mark
+
 /// `count` letters and digits no other process can guess.
 std::string RandomName(std::size_t count) {
   static constexpr std::string_view kAlphabet =
@@ -255,6 +259,31 @@ void RowsFile::discard() {
   created_ = false;
 }
 
+void RemoveLeftReplacements(const std::string& path) {
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return;
+  const std::string target = exists ? RegularTarget(path) : LinkTarget(path);
+  const std::string folder = FolderOf(target);
+  const std::string prefix = NameOf(target) + std::string(kReplacementMark);
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kReplacementRandom ||
+        name.substr(prefix.size()).find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") != std::string_view::npos) {
+      continue;
+    }
+    const std::string left = folder + "/" + std::string(name);
+    struct stat found {};
+    if (::lstat(left.c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == ::geteuid()) {
+      ::unlink(left.c_str());
+    }
+  }
+  ::closedir(entries);
+}
+
 std::optional<std::string> ReplaceFile(const std::string& path, const std::string& text) {
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -267,7 +296,7 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target + ".tmp-" + RandomName(10);
+    temporary = target + std::string(kReplacementMark) + RandomName(kReplacementRandom);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 exists ? 0600 : 0644);
     if (fd < 0 && errno != EEXIST) break;

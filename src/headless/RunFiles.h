@@ -79,6 +79,12 @@ class RowsFile {
   std::string path_;
 };
 
+/// Removes the new files a run killed while replacing `path` left beside
+/// it: regular files of this user named as ReplaceFile names them. Only a
+/// run that holds the file's rows file calls this for its checkpoint, so no
+/// other run is writing one of them.
+void RemoveLeftReplacements(const std::string& path);
+
 /// Writes `text` to `path`: a regular file (or none) is replaced
 /// atomically, any other kind of file written in place. Returns the
 /// problem, if any; a failed replacement leaves the old file and no

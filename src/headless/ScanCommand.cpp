@@ -587,6 +587,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     }
   }
   if (checkpoint) {
+    RemoveLeftReplacements(*checkpoint);
     std::string problem;
     plan.resumed = ReadCheckpoint(*checkpoint, problem);
     if (!problem.empty()) return problem;
@@ -693,7 +694,7 @@ int RunScanCommand(int argc, char** argv) {
     } else if (rows.regular() && ftruncate(fd, 0) != 0) {
       return cannotTruncate();
     }
-    if (!checkpointPath.empty() && !plan.resumed) {
+    if (plan.range && !checkpointPath.empty() && !plan.resumed) {
       if (const auto problem = Crc32OfFile(fd, base, plan.rowsCrc)) {
         std::fprintf(stderr, "%s scan: %s: %s\n", Escaped(program).c_str(), Quote(*output).c_str(),
                      Escaped(*problem).c_str());
@@ -711,7 +712,9 @@ int RunScanCommand(int argc, char** argv) {
     RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
       // Nothing to scan.
-    } else if (plan.jobs == 1 && checkpointPath.empty()) {
+    } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range)) {
+      // A range that cannot be read ends the run before its first number,
+      // and leaves the checkpoint (of the command as meant) alone.
       outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
       outcome = RunWorkers(options, plan, out, elapsed);

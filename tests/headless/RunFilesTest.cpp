@@ -150,6 +150,21 @@ TEST_F(RunFiles, NamesLikeTemporaryFilesAreFilesOfTheirOwn) {
   EXPECT_EQ(snapshot().size(), 4u);
 }
 
+// A run killed while it replaced its checkpoint leaves the new file
+// behind; the next run on the same files clears such files, and only those.
+TEST_F(RunFiles, ReplacementsLeftByAKilledRunAreCleared) {
+  const std::vector<std::string> args = {"--output=" + path("rows"), "--checkpoint=" + path("c"),
+                                         "1", "3000"};
+  ASSERT_EQ(RunScan(args).status, 0);
+  WriteFile(path("c.tmp-Ab3dEf7hJk"), "corvanictest checkpoint");
+  WriteFile(path("c.tmp-short"), "someone's");
+  WriteFile(path("d.tmp-Ab3dEf7hJk"), "someone's");
+  ASSERT_EQ(RunScan(args).status, 0);
+  const auto entries = snapshot();
+  EXPECT_FALSE(entries.contains("c.tmp-Ab3dEf7hJk"));
+  EXPECT_EQ(entries.size(), 4u);  // rows, c and the two others
+}
+
 // File names keep their bytes: names that differ only in bytes that are
 // not UTF-8 are two files.
 TEST_F(RunFiles, FileNamesAreTheBytesGiven) {
@@ -235,11 +250,22 @@ TEST_F(RunFiles, PlantedLinksBesideTheFilesAreLeftAlone) {
 // file as it was, and a summary that cannot be written stops the run before
 // it starts.
 TEST_F(RunFiles, NothingIsTouchedBeforeTheRunCanStart) {
-  WriteFile(path("keep.rows"), "earlier rows\n");
-  const Outcome badRange = RunScan({"--output=" + path("keep.rows"), "1", "10x0"});
-  EXPECT_EQ(badRange.status, 1);
-  EXPECT_NE(badRange.err.find("Type mismatch"), std::string::npos) << badRange.err;
-  EXPECT_EQ(ReadWholeFile(path("keep.rows")), "earlier rows\n");
+  // A typo in the range of a run kept with a checkpoint leaves both files
+  // for the command as meant.
+  const std::vector<std::string> meant = {"--output=" + path("rows"), "--checkpoint=" + path("c"),
+                                          "1", "3000"};
+  ASSERT_EQ(RunScan(meant).status, 0);
+  const auto before = snapshot();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--output=" + path("rows"), "1", "10x0"},
+        std::vector<std::string>{"--output=" + path("rows"), "--checkpoint=" + path("c"), "1",
+                                 "3000x"}}) {
+    SCOPED_TRACE(args.back());
+    const Outcome badRange = RunScan(args);
+    EXPECT_EQ(badRange.status, 1);
+    EXPECT_NE(badRange.err.find("Type mismatch"), std::string::npos) << badRange.err;
+    EXPECT_EQ(snapshot(), before);
+  }
 
   fs::create_directory(path("folder"));
   for (const char* name : {"no/such/folder.json", "folder"}) {
