@@ -232,18 +232,39 @@ TEST_F(RunFiles, ACheckpointThatIsNoPlainFileIsRefused) {
 }
 
 // Someone who can write the folder plants links where the old fixed
-// temporary names were, and a file of their own choosing behind them.
+// temporary names were, each to a file of their choosing: in the run's own
+// folder, and, run as root, in a shared sticky folder as another user.
 TEST_F(RunFiles, PlantedLinksBesideTheFilesAreLeftAlone) {
   WriteFile(path("victim"), "precious\n");
-  fs::create_symlink("victim", path("c.tmp"));
-  fs::create_symlink("victim", path("s.tmp"));
-  const Outcome run = RunScan(
-      {"--output=" + path("rows"), "--checkpoint=" + path("c"), "--summary=" + path("s"), "1", "30"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadWholeFile(path("victim")), "precious\n");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path("c"))));
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path("s"))));
-  EXPECT_EQ(snapshot().size(), 6u);  // victim, two links, rows, c, s
+  ASSERT_EQ(chmod(path("victim").c_str(), 0600), 0);
+  std::vector<std::pair<std::string, uid_t>> folders = {{"own", getuid()}};
+  if (geteuid() == 0) {
+    folders.emplace_back("shared", 65534);
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);  // the other user reaches the shared folder
+  }
+  for (const auto& [name, planter] : folders) {
+    SCOPED_TRACE(name);
+    const std::string folder = path(name);
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool ok = (planter == getuid() || (setgid(planter) == 0 && setuid(planter) == 0)) &&
+                      symlink(path("victim").c_str(), (folder + "/c.tmp").c_str()) == 0 &&
+                      symlink(path("victim").c_str(), (folder + "/s.tmp").c_str()) == 0;
+      _exit(ok ? 0 : 1);
+    }
+    int planted = -1;
+    waitpid(child, &planted, 0);
+    ASSERT_EQ(planted, 0);
+    const Outcome run = RunScan({"--output=" + folder + "/rows", "--checkpoint=" + folder + "/c",
+                                 "--summary=" + folder + "/s", "1", "30"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(path("victim")), "precious\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/c")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/s")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
+  }
 }
 
 // Paths are checked before anything is opened: a bad range leaves the rows
