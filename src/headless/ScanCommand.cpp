@@ -36,6 +36,7 @@
 #include "headless/Jobs.h"
 #include "headless/MessageText.h"
 #include "headless/RowWriter.h"
+#include "headless/RunFiles.h"
 #include "headless/ScanOptions.h"
 #include "headless/Stretch.h"
 #include "platform/NumberText.h"
@@ -227,6 +228,7 @@ struct Plan {
   bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
+  std::uint32_t rowsCrc = 0;  ///< with a checkpoint: CRC-32 of the rows file before the run's rows
 };
 
 /// The scan on this thread, on the window of the one-run host: the engine
@@ -346,8 +348,12 @@ class CommandSink final : public RowSink {
   std::string checkpointPath;
   CheckpointData base;  ///< what the checkpoint held when the run began
 
+  /// The CRC-32 of the bytes the output holds before this run's rows.
+  void startRows(std::uint32_t crc) { crc_ = crc; }
+
   bool write(std::string_view rows) override {
     out_.finishedRows(rows);
+    if (!checkpointPath.empty()) crc_ = Crc32(rows, crc_);
     return true;
   }
 
@@ -355,6 +361,7 @@ class CommandSink final : public RowSink {
     next_ = next;
     counts_ = counts;
     lengthAtNext_ = out_.length();
+    crcAtNext_ = crc_;
     haveNext_ = true;
     if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= every_) {
       checkpoint();
@@ -380,6 +387,7 @@ class CommandSink final : public RowSink {
     CheckpointData data = base;
     data.next = next_.toText();
     data.length = lengthAtNext_;
+    data.crc = crcAtNext_;
     data.counts += counts_;
     // pseudoCount grows with every report; a report whose line could not be
     // made files no row, which the rows do not show (it does not happen
@@ -412,6 +420,8 @@ class CommandSink final : public RowSink {
   Number next_;
   RowCounts counts_;
   std::uint64_t lengthAtNext_ = 0;  ///< bytes of the output that hold the rows before next_
+  std::uint32_t crc_ = 0;           ///< CRC-32 of every byte of the output
+  std::uint32_t crcAtNext_ = 0;     ///< CRC-32 of its first lengthAtNext_ bytes
   bool haveNext_ = false;
   Clock::time_point lastCheckpoint_ = Clock::now();
   Clock::time_point lastFlush_ = Clock::now();
@@ -423,9 +433,17 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   Progress progress(out);
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
-  if (plan.resumed) sink.base = *plan.resumed;
+  if (plan.resumed) {
+    sink.base = *plan.resumed;
+  } else {
+    sink.base.start = out.length();
+  }
   sink.base.command = RowCommand(options);
+  sink.startRows(plan.rowsCrc);
   sink.reached(plan.first, RowCounts{});
+  // A new checkpoint is there before the first row: a run killed before
+  // its next one goes on from the start of its rows instead of after them.
+  if (!plan.resumed) sink.checkpoint();
 
   JobsPlan jobs;
   jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
@@ -460,10 +478,50 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
-/// Reads the stretch to scan, the number of workers and any checkpoint.
-/// Returns the problem when the command cannot run as given.
+/// Whether the checkpoint's resume point and the rows file fit each other:
+/// `next` is a number of the stretch that starts at `first`, and the file
+/// holds, unchanged, the rows the checkpoint records.
+std::optional<std::string> CheckResumePoint(const ScanOptions& options, const Plan& plan,
+                                            const Number& first, const RowsFile& rows) {
+  const CheckpointData& data = *plan.resumed;
+  const std::string& path = *options.value(ScanOption::Checkpoint);
+  const std::string& output = *options.value(ScanOption::Output);
+  const std::string damaged =
+      "the checkpoint " + Quote(path) + " is not a checkpoint of this program, or is damaged";
+  Number next;
+  try {
+    next = platform::ParseNumber(data.next, platform::NumberFormat{});
+  } catch (const platform::RunError&) {
+    return damaged + " ('next' is not a number)";
+  }
+  // A number of the stretch, or the one after its last: the numbers step by
+  // one from the range's first.
+  const Number& startN = plan.range->startN;
+  const bool onStep = next <= startN ? next == startN : startN - platform::Floor(startN - next) == next;
+  if (!plan.empty && (next.toText() != data.next || !onStep || next < first || next > plan.last + 1)) {
+    return damaged + " ('next' " + Quote(data.next) + " is no number from " + first.toText() +
+           " to " + (plan.last + 1).toText() + ")";
+  }
+  if (rows.size() < data.length) {
+    return Quote(output) + " holds fewer bytes than the checkpoint " + Quote(path) + " records.";
+  }
+  // Without --quiet every number scanned has its rows.
+  if (data.length == data.start && next > first && !options.isSet(ScanOption::Quiet)) {
+    return damaged + " (no rows recorded before " + data.next + ")";
+  }
+  const auto before = next > first ? std::optional<std::string>((next - 1).toText()) : std::nullopt;
+  if (const auto why = CheckRecordedRows(rows.fd(), data, before)) {
+    return Quote(output) + " does not hold the rows the checkpoint " + Quote(path) + " records: " +
+           *why + ". Delete both to start afresh.";
+  }
+  return std::nullopt;
+}
+
+/// Reads the stretch to scan, the number of workers and any checkpoint,
+/// and opens the rows file. Returns the problem when the command cannot run
+/// as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
-                                    Plan& plan) {
+                                    Plan& plan, RowsFile& rows) {
   plan.jobs = JobsOption(options);
   if (plan.jobs == 0) plan.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // The range and the Root window as the window reads them, its handlers
@@ -480,8 +538,16 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     root.exp = probe.txExp.text();
     root.window = probe.txCubeRoot.text();
   }
+  // The files are checked before any of them is opened: files that meet
+  // or cannot be written refuse the run with nothing touched.
+  const auto& output = options.value(ScanOption::Output);
+  if (auto problem = CheckRunPaths({output, options.value(ScanOption::Checkpoint),
+                                    options.value(ScanOption::Summary)})) {
+    return problem;
+  }
   if (!plan.range) {
-    plan.jobs = 1;  // the run reports the range's problem
+    plan.jobs = 1;  // the run reports the range's problem, and writes no row
+    if (output) return rows.open(*output, true, false);
     return std::nullopt;
   }
   const Range& range = *plan.range;
@@ -511,15 +577,26 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
   if (const auto& from = options.value(ScanOption::From)) {
     if (auto problem = startAt(*from, "--from")) return problem;
   }
-  if (const auto& path = options.value(ScanOption::Checkpoint)) {
+  // The rows file is held from here to the end of the run; its bytes are
+  // read back for a checkpoint.
+  const auto& checkpoint = options.value(ScanOption::Checkpoint);
+  if (output) {
+    if (auto problem =
+            rows.open(*output, checkpoint || options.isSet(ScanOption::From), checkpoint.has_value())) {
+      return problem;
+    }
+  }
+  if (checkpoint) {
+    RemoveLeftReplacements(*checkpoint);
     std::string problem;
-    plan.resumed = ReadCheckpoint(*path, problem);
+    plan.resumed = ReadCheckpoint(*checkpoint, problem);
     if (!problem.empty()) return problem;
     if (plan.resumed) {
       if (plan.resumed->command != RowCommand(options)) {
-        return "the checkpoint " + Quote(*path) + " belongs to another command:\n  " +
+        return "the checkpoint " + Quote(*checkpoint) + " belongs to another command:\n  " +
                Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
       }
+      if (auto bad = CheckResumePoint(options, plan, plan.first, rows)) return bad;
       if (auto bad = startAt(plan.resumed->next, "The checkpoint's resume point")) return bad;
     }
   }
@@ -587,7 +664,9 @@ int RunScanCommand(int argc, char** argv) {
   }
 
   Plan plan;
-  if (const auto problem = MakePlan(program, options, plan)) {
+  RowsFile rows;  // open, and locked, to the end
+  if (const auto problem = MakePlan(program, options, plan, rows)) {
+    rows.discard();
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(), Escaped(*problem).c_str());
     return kExitUsage;
   }
@@ -600,30 +679,27 @@ int RunScanCommand(int argc, char** argv) {
   const auto& output = options.value(ScanOption::Output);
   const std::string checkpointPath = options.value(ScanOption::Checkpoint).value_or("");
   if (output) {
-    const bool keep = plan.resumed.has_value() || options.isSet(ScanOption::From);
-    fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? O_APPEND : O_TRUNC),
-                0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "%s scan: cannot open %s: %s\n", Escaped(program).c_str(),
+    fd = rows.fd();
+    auto cannotTruncate = [&] {
+      std::fprintf(stderr, "%s scan: cannot truncate %s: %s\n", Escaped(program).c_str(),
                    Quote(*output).c_str(), std::strerror(errno));
       return kExitUsage;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) info.st_size = 0;
+    };
     if (plan.resumed) {
-      if (static_cast<std::uint64_t>(info.st_size) < plan.resumed->length) {
-        std::fprintf(stderr, "%s scan: %s holds fewer bytes than the checkpoint %s records.\n",
-                     Escaped(program).c_str(), Quote(*output).c_str(), Quote(checkpointPath).c_str());
-        return kExitUsage;
-      }
-      if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) {
-        std::fprintf(stderr, "%s scan: cannot truncate %s: %s\n", Escaped(program).c_str(),
-                     Quote(*output).c_str(), std::strerror(errno));
-        return kExitUsage;
-      }
+      if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) return cannotTruncate();
       base = plan.resumed->length;
-    } else if (keep) {
-      base = static_cast<std::uint64_t>(info.st_size);
+      plan.rowsCrc = plan.resumed->crc;
+    } else if (options.isSet(ScanOption::From) || !plan.range) {
+      base = rows.size();
+    } else if (rows.regular() && ftruncate(fd, 0) != 0) {
+      return cannotTruncate();
+    }
+    if (plan.range && !checkpointPath.empty() && !plan.resumed) {
+      if (const auto problem = Crc32OfFile(fd, base, plan.rowsCrc)) {
+        std::fprintf(stderr, "%s scan: %s: %s\n", Escaped(program).c_str(), Quote(*output).c_str(),
+                     Escaped(*problem).c_str());
+        return kExitUsage;
+      }
     }
   }
 
@@ -636,14 +712,15 @@ int RunScanCommand(int argc, char** argv) {
     RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
       // Nothing to scan.
-    } else if (plan.jobs == 1 && checkpointPath.empty()) {
+    } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range)) {
+      // A range that cannot be read ends the run before its first number,
+      // and leaves the checkpoint (of the command as meant) alone.
       outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
       outcome = RunWorkers(options, plan, out, elapsed);
     }
     out.flushAll();
   }
-  if (fd != STDOUT_FILENO) ::close(fd);
   outcome.seconds = elapsed();
   if (plan.resumed) {
     outcome.counts += plan.resumed->counts;

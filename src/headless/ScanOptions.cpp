@@ -211,12 +211,19 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawA
       unknown.emplace_back(name);
       continue;
     }
+    // A file name keeps the bytes it was given: two names that differ only
+    // in bytes that are not UTF-8 name two files.
+    const bool fileName = row->check == CheckFileName;
     std::string value;
     if (row->kind == Kind::Value) {
       if (assign != std::string_view::npos) {
-        value = spelled.substr(assign + 1);
+        // The name before "=" is ASCII, so "=" is at the same place in
+        // the bytes as given.
+        value = fileName ? rawArgs[i].substr(rawArgs[i].find('=') + 1)
+                         : std::string(spelled.substr(assign + 1));
       } else if (i + 1 < args.size()) {
-        value = args[++i];
+        ++i;
+        value = fileName ? rawArgs[i] : args[i];
       } else {
         valueProblem = "Missing value after '" + arg + "'.";
         continue;

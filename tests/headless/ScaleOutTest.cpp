@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless/Checkpoint.h"
 #include "headless/RunScan.h"
 
 namespace {
@@ -282,6 +283,9 @@ TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
                "next 1400");
   ckpt.replace(ckpt.find("length "), ckpt.find('\n', ckpt.find("length ")) - ckpt.find("length "),
                "length " + std::to_string(kept.size()));
+  char crc[24];
+  std::snprintf(crc, sizeof crc, "crc32 %08x", static_cast<unsigned>(headless::Crc32(kept)));
+  ckpt.replace(ckpt.find("crc32 "), 14, crc);
   std::ofstream(path("ckpt"), std::ios::binary | std::ios::trunc) << ckpt;
   const Outcome again = RunScan(args);
   EXPECT_EQ(again.status, 0) << again.err;
