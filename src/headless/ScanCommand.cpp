@@ -41,6 +41,7 @@
 #include "headless/Stretch.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
+#include "scan/RunControl.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
@@ -129,9 +130,6 @@ std::vector<TestSignal> TestSignals(const platform::NumberFormat& format) {
 using platform::Number;
 
 constexpr std::size_t kRowBlock = std::size_t{1} << 20;
-
-/// A user's text in a message, quoted, its invisible characters spelled out.
-std::string Quote(std::string_view text) { return "'" + Escaped(text) + "'"; }
 
 /// What a scan came to: the exit status, the summary, the messages.
 struct Outcome {
@@ -569,7 +567,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     } catch (const platform::RunError&) {
       return what + " " + Quote(text) + " is not a number.";
     }
-    if (from > range.startN) from = range.startN - platform::Floor(range.startN - from);
+    from = scan::FirstNumberFrom(range.startN, from);
     if (from > plan.last) plan.empty = true;
     if (from > plan.first) plan.first = from;
     return std::nullopt;

@@ -325,10 +325,6 @@ std::vector<std::string> ResumeArguments(const ScanOptions& options, const std::
   return words;
 }
 
-}  // namespace headless
-
-namespace headless {
-
 std::vector<std::string> RowArguments(const ScanOptions& options) {
   std::vector<std::string> words;
   for (const OptionRow& row : kOptionTable) {
