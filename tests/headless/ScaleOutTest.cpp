@@ -345,7 +345,7 @@ TEST_F(Checkpoints, DamagedOnesAreRefused) {
   };
   const std::vector<Case> cases = {
       {"without its first line", good.substr(magic.size())},
-      {"another version", "corvanictest checkpoint 2\n" + good.substr(magic.size())},
+      {"another version", "corvanictest checkpoint 99\n" + good.substr(magic.size())},
       {"without a resume point", without("next")},
       {"counts that are no numbers", without("tested") + "tested many\n"},
   };
