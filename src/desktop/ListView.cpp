@@ -18,7 +18,7 @@ namespace desktop {
 
 using platform::Change;
 
-ListView::ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+ListView::ListView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred)
     : QAbstractScrollArea(parent), list_(list), deferred_(deferred) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -75,7 +75,7 @@ class MainWindow : public QWidget {
   TwipScale scale_;
   std::unordered_map<const platform::Control*, QWidget*> widgets_;
   QHash<const QWidget*, platform::Control*> controls_;
-  DeferredShows deferred_;  ///< captions on their way to the labels
+  ShowQueue deferred_;  ///< captions on their way to the labels
   std::unordered_map<platform::Control*, std::unique_ptr<ControlView>> views_;
   QTimer timer1_;             ///< wakes pacer_, which fires Timer1's ticks
   timing::TickPacer pacer_;
