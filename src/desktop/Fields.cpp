@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,6 +124,23 @@ void AreaField::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
     Report(onClicked);
   }
+}
+
+PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto isButton = [](QWidget* widget) { return qobject_cast<QPushButton*>(widget) != nullptr; };
+    if (isDefault() && (isButton(old) || isButton(now))) update();
+  });
+}
+
+bool PushButton::otherButtonFocused() const {
+  const auto* focused = qobject_cast<const QPushButton*>(QApplication::focusWidget());
+  return focused != nullptr && focused != this && focused->window() == window();
+}
+
+void PushButton::initStyleOption(QStyleOptionButton* option) const {
+  QPushButton::initStyleOption(option);
+  if (isDefault() && otherButtonFocused()) option->features &= ~QStyleOptionButton::DefaultButton;
 }
 
 void PushButton::paintEvent(QPaintEvent* event) {

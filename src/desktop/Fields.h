@@ -89,12 +89,20 @@ class AreaField : public QPlainTextEdit, public EditorField {
 /// button: the style gives the default button the outline that marks the
 /// focus of every other button, so a focused default button would look as
 /// an unfocused one; it gets the style's focus rectangle inside its face.
+/// While another button of the window has the focus, Enter presses that one
+/// (MainWindow), and the default button drops its outline: only the focused
+/// button is framed.
 class PushButton : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  PushButton(const QString& text, QWidget* parent);
 
  protected:
+  void initStyleOption(QStyleOptionButton* option) const override;
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  /// Another push button of this window has the keyboard focus.
+  [[nodiscard]] bool otherButtonFocused() const;
 };
 
 /// A drop-down list without editing.

@@ -128,6 +128,7 @@ MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
   createWidgets();
   arrangeStacking();
   applyTabOrder();
+  fitTabStops();
   bindWindow();
   bindControls();
   bindFocus();
@@ -244,6 +245,17 @@ void MainWindow::placeWindow() {
   setFixedSize(scale_.px(form_.width() - ui::kBorderTwips), scale_.px(form_.height()));
 }
 
+void MainWindow::fitTabStops() {
+  const QRect shown = rect();
+  for (auto [control, widget] : widgets_) {
+    if (!focusPolicies_.contains(widget)) focusPolicies_.insert(widget, widget->focusPolicy());
+    const Qt::FocusPolicy own = focusPolicies_.value(widget);
+    if (own == Qt::NoFocus) continue;
+    const QRect place(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    widget->setFocusPolicy(place.intersects(shown) ? own : Qt::NoFocus);
+  }
+}
+
 void MainWindow::place(platform::Control& control, QWidget* widget) {
   QRect rect = scale_.rect(control.rect());
   if (auto* list = qobject_cast<ListView*>(widget)) rect.setHeight(list->fittedHeight(rect.height()));
@@ -261,7 +273,10 @@ void MainWindow::showCentred() {
 
 void MainWindow::bindWindow() {
   form_.observer = [this](Change change) {
-    if (change == Change::Geometry) placeWindow();
+    if (change == Change::Geometry) {
+      placeWindow();
+      fitTabStops();
+    }
   };
 }
 
@@ -321,7 +336,10 @@ void MainWindow::onChange(ControlView& view, Change change) {
   platform::Control& control = view.control();
   QWidget* widget = view.widget();
   switch (change) {
-    case Change::Geometry: place(control, widget); return;
+    case Change::Geometry:
+      place(control, widget);
+      fitTabStops();
+      return;
     case Change::Enabled: widget->setEnabled(control.enabled()); return;
     case Change::Visible: widget->setVisible(control.visible()); return;
     case Change::Tooltip: widget->setToolTip(TooltipText(control.tooltip())); return;

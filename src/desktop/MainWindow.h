@@ -67,6 +67,10 @@ class MainWindow : public QWidget {
 
   void place(platform::Control& control, QWidget* widget);
   void placeWindow();
+  /// Takes controls that lie wholly outside the window (the right column of
+  /// the collapsed layout) out of the Tab chain, and puts them back when
+  /// the window shows them again.
+  void fitTabStops();
   void onChange(ControlView& view, platform::Change change);
   void pressDefaultButton();
 
@@ -75,6 +79,7 @@ class MainWindow : public QWidget {
   TwipScale scale_;
   std::unordered_map<const platform::Control*, QWidget*> widgets_;
   QHash<const QWidget*, platform::Control*> controls_;
+  QHash<QWidget*, Qt::FocusPolicy> focusPolicies_;  ///< each widget's own, from its view
   ShowQueue deferred_;  ///< captions on their way to the labels
   std::unordered_map<platform::Control*, std::unique_ptr<ControlView>> views_;
   QTimer timer1_;             ///< wakes pacer_, which fires Timer1's ticks
