@@ -377,14 +377,25 @@ void Screenshot(MainWindow& window, const Script& script) {
     TypeRange(window, script.scan->first, script.scan->second);
     PressTest(window);
   }
-  if (!script.focus.empty()) {
-    window.activateWindow();
-    if (auto* target = window.findChild<QWidget*>(QString::fromStdString(script.focus))) {
+  window.activateWindow();
+  // Let the last updates paint and the window become active before the
+  // focus moves and the picture is taken.
+  QTimer::singleShot(300, &window, [&window, focus = script.focus, file = *script.screenshot] {
+    if (auto* target = focus.empty() ? nullptr : window.findChild<QWidget*>(QString::fromStdString(focus))) {
       target->setFocus(Qt::TabFocusReason);
+      // Tab and back again: the window then shows the focus as after the
+      // keyboard moved it.
+      for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+      }
     }
-  }
-  // Let the last updates paint before the picture is taken.
-  QTimer::singleShot(300, &window, [&window, file = *script.screenshot] {
+    QCoreApplication::processEvents();
+    if (std::getenv("CORVANIC_DRIVER_DEBUG") != nullptr) {
+      std::fprintf(stderr, "active %d focus %s keyboard %d\n", window.isActiveWindow() ? 1 : 0,
+                   QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "-",
+                   window.testAttribute(Qt::WA_KeyboardFocusChange) ? 1 : 0);
+    }
     const bool saved = window.grab().save(QString::fromStdString(file), "PNG");
     if (!saved) std::fprintf(stderr, "window_driver: cannot write %s\n", file.c_str());
     QCoreApplication::exit(saved ? 0 : 1);
