@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "desktop/AppIcon.h"
@@ -262,10 +264,36 @@ void MainWindow::place(platform::Control& control, QWidget* widget) {
   widget->setGeometry(rect);
 }
 
+QPoint MainWindow::FramePlace(QSize frame, const QRect& available) {
+  const auto axis = [](int size, int start, int room) {
+    const int centred = start + (room - size) / 2;
+    return std::max(start, std::min(centred, start + room - size));
+  };
+  return {axis(frame.width(), available.left(), available.width()),
+          axis(frame.height(), available.top(), available.height())};
+}
+
 void MainWindow::showCentred() {
-  const QRect screenArea = screen()->availableGeometry();
-  move(screenArea.center() - QPoint(width() / 2, height() / 2));
+  // move() places the frame's corner; the frame's size is known once the
+  // window manager has framed the window, and until then the window's own
+  // size stands for it.
+  move(FramePlace(frameGeometry().size(), screen()->availableGeometry()));
+  awaitingFrame_ = true;
   show();
+  // A window manager that frames no window, or never says so, leaves it
+  // where it is.
+  QTimer::singleShot(2000, this, [this] { awaitingFrame_ = false; });
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      frameGeometry().size() != size()) {
+    awaitingFrame_ = false;
+    const QRect available = screen()->availableGeometry();
+      if (!available.contains(frameGeometry())) windowHandle()->setFramePosition(FramePlace(frameGeometry().size(), available));
+    }
+  return handled;
 }
 
 // ---------------------------------------------------------------------------
