@@ -6,9 +6,10 @@
 //   user would (ckFermat switches the Fermat test off, and so on).
 //
 //   window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]
+//                 [--show-row LIST]
 //       shows the window (expanded), optionally scans START..END to its end,
-//       gives the control NAME the focus as Tab would, saves the window's
-//       picture to FILE.
+//       puts the last row of LIST into the row box, gives the control NAME
+//       the focus as Tab would, saves the window's picture to FILE.
 //   window_driver --bench-scan START END
 //       scans START..END from the Test press to the run's end and prints the
 //       wall and CPU time, the worst delay of a 20 ms probe timer (how late a
@@ -70,6 +71,7 @@ struct Script {
   int pauseAt = -1;      ///< running second at which the clock check pauses
   int pauseFor = 0;      ///< seconds the pause lasts
   std::string focus;     ///< control to focus before the picture
+  std::string showRow;   ///< list whose last row goes into the row box before the picture
   long rowBoxChars = 0;  ///< size of the row box's texts; 0: no row box check
   int keyProbeSeconds = 0;  ///< seconds of key presses during the scan; 0: none
   std::vector<std::string> clicks;  ///< check boxes to click before the run
@@ -78,7 +80,7 @@ struct Script {
 int Usage() {
   std::fprintf(stderr,
                "usage: window_driver [--click NAME]... RUN, RUN one of\n"
-               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
+               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME] [--show-row LIST]\n"
                "       --bench-scan START END\n"
                "       --row-box CHARS\n"
                "       --clock-check SECONDS [--pause-at S --pause-for P] [--scan START END]\n"
@@ -109,6 +111,8 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       script.rowBoxChars = std::atol(argv[++i]);
     } else if (arg == "--key-probe" && hasValue) {
       script.keyProbeSeconds = std::atoi(argv[++i]);
+    } else if (arg == "--show-row" && hasValue) {
+      script.showRow = argv[++i];
     } else if (arg == "--focus" && hasValue) {
       script.focus = argv[++i];
     } else if (arg == "--pause-for" && hasValue) {
@@ -376,6 +380,11 @@ void Screenshot(MainWindow& window, const Script& script) {
   if (script.scan) {
     TypeRange(window, script.scan->first, script.scan->second);
     PressTest(window);
+  }
+  for (platform::Control* control : window.form().controls()) {
+    if (control->name() != script.showRow || control->kind() != platform::ControlKind::ListBox) continue;
+    const auto& list = static_cast<const platform::ListBox&>(*control);
+    if (list.listCount() > 0) window.form().txSelect.setText(list.list(list.listCount() - 1));
   }
   window.activateWindow();
   // Let the last updates paint and the window become active before the

@@ -58,7 +58,7 @@ QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
 class LabelView : public ControlView {
  public:
   LabelView(platform::Label& label, QWidget* parent, ShowQueue& deferred)
-      : ControlView(label, new QLabel(parent)),
+      : ControlView(label, new FittedLabel(parent)),
         label_(label),
         widget_(static_cast<QLabel*>(widget())),
         deferred_(deferred) {

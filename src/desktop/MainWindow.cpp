@@ -215,9 +215,14 @@ void MainWindow::dressWidgets() {
   auto* rowBox = static_cast<AreaField*>(widgetOf(form_.txSelect));
   rowBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   rowBox->setPasteLimit(kRowBoxPasteLimit);
+  // Its height holds one line and part of the next: only whole lines show.
+  // The status box has no scroll bar: a longer status shows whole in its
+  // tooltip (AreaField).
+  rowBox->setWholeLinesOnly(true);
   auto* status = static_cast<AreaField*>(widgetOf(form_.txErr));
   status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   status->setFrameShape(QFrame::NoFrame);
+  status->setWholeLinesOnly(true);
   // The small option fields centre their short values.
   for (const platform::TextBox* centred :
        {&form_.txLogB, &form_.txLogx, &form_.txExp, &form_.txCubeRoot}) {
