@@ -5,6 +5,8 @@
 // a run flows, number by number, and how it ends: README.md next to this
 // file.
 
+#include <cstddef>
+
 #include "scan/RunEnd.h"
 
 namespace ui {
@@ -12,6 +14,14 @@ class Form1;
 }
 
 namespace scan {
+
+/// A row's residue text is stored up to this many characters. Every residue
+/// is still computed and tested; those that no longer fit are only counted,
+/// and the stored text ends with a note of how many were left out (see
+/// ResidueText in ScanRun.h). An extreme LogB multiplier could otherwise
+/// build gigabytes of text for a single number. The window sizes its row box
+/// by it.
+inline constexpr std::size_t kMaxResidueText = 100000;
 
 /// The scan run over the range of txStart and txEnd. Paints the status box
 /// for a refused or failed run and returns how the run ended.
