@@ -234,17 +234,15 @@ double MsSince(SteadyClock::time_point since) {
 
 /// Presses Tab and Shift+Tab in turn when a thread asks it to, and times
 /// each press from the thread's request until the control it focused has
-/// painted.
+/// painted. Presses that one pass of the loop handles together are painted
+/// together: each counts from its own request.
 class KeyProbe : public QObject {
  public:
   explicit KeyProbe(MainWindow& window) : window_(window) { qApp->installEventFilter(this); }
   ~KeyProbe() override { qApp->removeEventFilter(this); }
 
   /// From any thread: a key press is due, as if the display server sent one.
-  void request() {
-    requested_.store(SteadyClock::now().time_since_epoch().count());
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-  }
+  void request() { QCoreApplication::postEvent(this, new Request); }
   /// The delays measured so far, milliseconds; safe from any thread.
   std::vector<double> delays() {
     const std::lock_guard lock(mutex_);
@@ -253,8 +251,7 @@ class KeyProbe : public QObject {
 
  protected:
   bool event(QEvent* event) override {
-    if (event->type() != QEvent::User) return QObject::event(event);
-    const SteadyClock::time_point since{SteadyClock::duration(requested_.load())};
+    if (event->type() != Request::kType) return QObject::event(event);
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr) focus = &window_;
     backward_ = !backward_;
@@ -264,9 +261,7 @@ class KeyProbe : public QObject {
     QApplication::sendEvent(focus, &press);
     QApplication::sendEvent(focus, &release);
     awaiting_ = QApplication::focusWidget();
-    since_ = since;
-    // A press that moved no focus has nothing to paint.
-    if (awaiting_ == focus) awaiting_ = nullptr;
+    waiting_.push_back(static_cast<Request*>(event)->at);
     return true;
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -274,7 +269,8 @@ class KeyProbe : public QObject {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget != nullptr && (widget == awaiting_ || awaiting_->isAncestorOf(widget))) {
         const std::lock_guard lock(mutex_);
-        delaysMs_.push_back(MsSince(since_));
+        for (const SteadyClock::time_point at : waiting_) delaysMs_.push_back(MsSince(at));
+        waiting_.clear();
         awaiting_ = nullptr;
       }
     }
@@ -282,10 +278,14 @@ class KeyProbe : public QObject {
   }
 
  private:
+  struct Request : QEvent {
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
+    Request() : QEvent(kType) {}
+    SteadyClock::time_point at = SteadyClock::now();
+  };
   MainWindow& window_;
-  std::atomic<SteadyClock::rep> requested_{0};
-  SteadyClock::time_point since_{};
-  QPointer<QWidget> awaiting_;
+  QPointer<QWidget> awaiting_;  ///< the control the last press focused, until it paints
+  std::vector<SteadyClock::time_point> waiting_;  ///< requests of the presses not yet painted
   bool backward_ = true;  ///< the last press was Shift+Tab
   std::mutex mutex_;
   std::vector<double> delaysMs_;
