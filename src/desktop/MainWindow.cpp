@@ -294,10 +294,10 @@ bool MainWindow::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
       frameGeometry().size() != size()) {
+    // Centred by the real frame, and on the screen with its title bar.
     awaitingFrame_ = false;
-    const QRect available = screen()->availableGeometry();
-      if (!available.contains(frameGeometry())) windowHandle()->setFramePosition(FramePlace(frameGeometry().size(), available));
-    }
+    windowHandle()->setFramePosition(FramePlace(frameGeometry().size(), screen()->availableGeometry()));
+  }
   return handled;
 }
 
