@@ -1,8 +1,32 @@
 #include "desktop/SliceTimer.h"
 
+#include <pthread.h>
+
+#include <csignal>
+#include <functional>
+#include <utility>
+
 namespace desktop {
 
-SliceTimer::SliceTimer(std::chrono::microseconds period) : period_(period), thread_([this] { run(); }) {}
+namespace {
+
+/// Starts `body` on a thread that blocks every signal, so that a signal
+/// meant for the process reaches the window's thread (and interrupts its
+/// wait for events) rather than this one.
+std::thread WithoutSignals(std::function<void()> body) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
+}  // namespace
+
+SliceTimer::SliceTimer(std::chrono::microseconds period)
+    : period_(period), thread_(WithoutSignals([this] { run(); })) {}
 
 SliceTimer::~SliceTimer() {
   {

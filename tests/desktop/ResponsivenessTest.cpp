@@ -10,6 +10,10 @@
 #include <algorithm>
 
 #include "WindowFixture.h"
+#include "desktop/SliceTimer.h"
+
+#include <chrono>
+#include <thread>
 
 namespace desktoptest {
 namespace {
@@ -56,6 +60,26 @@ TEST_F(WindowTest, ALongRootStagePassesEventsWithinABoundOfTime) {
   // The slices are milliseconds; the bound leaves room for a loaded machine
   // (a count of calls between passes let events wait for seconds here).
   EXPECT_LT(widest, 250) << gaps << " gaps";
+}
+
+// The flag the yield looks at: raised at the start, and again a period
+// after each lowering, however long nobody looked at it.
+TEST(SliceTimer, RisesAPeriodAfterEachLowering) {
+  using namespace std::chrono_literals;
+  desktop::SliceTimer slice(50ms);
+  EXPECT_TRUE(slice.raised());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::this_thread::sleep_for(round == 1 ? 100ms : 0ms);  // left raised, unlooked at
+    const auto lowered = std::chrono::steady_clock::now();
+    slice.lower();
+    EXPECT_FALSE(slice.raised());
+    while (!slice.raised()) {
+      ASSERT_LT(std::chrono::steady_clock::now() - lowered, 2s) << "the flag never rose again";
+      std::this_thread::sleep_for(100us);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - lowered, 45ms) << "rose before its period";
+  }
 }
 
 }  // namespace
