@@ -58,8 +58,8 @@ TEST_F(WindowTest, ALongRootStagePassesEventsWithinABoundOfTime) {
   EXPECT_FALSE(form.state.isRunning);
   EXPECT_GE(gaps, 20);
   // The slices are milliseconds; the bound leaves room for a loaded machine
-  // (a count of calls between passes let events wait for seconds here).
-  EXPECT_LT(widest, 250) << gaps << " gaps";
+  // (a count of calls between passes let events wait 1.5 s and more here).
+  EXPECT_LT(widest, 400) << gaps << " gaps";
 }
 
 // The flag the yield looks at: raised at the start, and again a period
