@@ -400,11 +400,6 @@ void Screenshot(MainWindow& window, const Script& script) {
       }
     }
     QCoreApplication::processEvents();
-    if (std::getenv("CORVANIC_DRIVER_DEBUG") != nullptr) {
-      std::fprintf(stderr, "active %d focus %s keyboard %d\n", window.isActiveWindow() ? 1 : 0,
-                   QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "-",
-                   window.testAttribute(Qt::WA_KeyboardFocusChange) ? 1 : 0);
-    }
     const bool saved = window.grab().save(QString::fromStdString(file), "PNG");
     if (!saved) std::fprintf(stderr, "window_driver: cannot write %s\n", file.c_str());
     QCoreApplication::exit(saved ? 0 : 1);
