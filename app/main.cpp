@@ -1,5 +1,7 @@
 // CorvanicTest: the window by default; `corvanictest scan ...` runs the same
-// engine without a display. --help and --version need no display either.
+// engine without a display. --help and --version need no display either;
+// the window takes no arguments, so any other is a usage error (status 2),
+// not a window that opens in spite of a mistyped command.
 // The window needs one: without any (no DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM), or when Qt cannot open the one named, the program says
 // so in one line and ends with status 1 instead of Qt's abort.
@@ -13,11 +15,13 @@
 #include <string>
 
 #include "desktop/DesktopApp.h"
+#include "headless/MessageText.h"
 #include "headless/ScanCommand.h"
 
 namespace {
 
 constexpr int kExitNoDisplay = 1;
+constexpr int kExitUsage = 2;
 
 std::string NoDisplayLine(const char* program) {
   return std::string(program) + ": cannot open the window without a display; run it under 'xvfb-run -a " +
@@ -59,13 +63,22 @@ std::string Usage(const std::string& program) {
 int main(int argc, char** argv) {
   if (argc > 0) programName = argv[0];
   if (argc >= 2 && std::strcmp(argv[1], "scan") == 0) return headless::RunScanCommand(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      return headless::PrintText(Usage(programName));
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      return headless::PrintText(headless::VersionLine() + "\n");
-    }
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    return headless::PrintText(Usage(programName));
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    return headless::PrintText(headless::VersionLine() + "\n");
+  }
+  if (argc >= 2) {
+    // The first word that is not the one option given alone.
+    const bool alone = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                       std::strcmp(argv[1], "--version") == 0;
+    const std::string program = headless::Escaped(programName);
+    std::fprintf(stderr,
+                 "%s: unknown argument '%s'; the window takes no arguments\n"
+                 "Try '%s --help' for more information.\n",
+                 program.c_str(), headless::Escaped(argv[alone ? 2 : 1]).c_str(), program.c_str());
+    return kExitUsage;
   }
   if (!HasDisplay()) {
     std::fputs(NoDisplayLine(programName).c_str(), stderr);

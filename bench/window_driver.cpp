@@ -6,9 +6,10 @@
 //   user would (ckFermat switches the Fermat test off, and so on).
 //
 //   window_driver --screenshot FILE [--expanded] [--scan START END] [--focus NAME]
+//                 [--show-row LIST]
 //       shows the window (expanded), optionally scans START..END to its end,
-//       gives the control NAME the focus as Tab would, saves the window's
-//       picture to FILE.
+//       puts the last row of LIST into the row box, gives the control NAME
+//       the focus as Tab would, saves the window's picture to FILE.
 //   window_driver --bench-scan START END
 //       scans START..END from the Test press to the run's end and prints the
 //       wall and CPU time, the worst delay of a 20 ms probe timer (how late a
@@ -17,15 +18,24 @@
 //       puts a row of CHARS digits into the row box as the program does, then
 //       pastes CHARS digits into it as the user does, and prints how long
 //       each took until painted and the CPU time of the idle second after.
-//   window_driver --clock-check SECONDS [--pause-at S --pause-for P]
-//       scans a long range for SECONDS of running time (optionally paused at
-//       S seconds for P seconds and resumed with Test) and prints, about
-//       every second, the running wall time against the elapsed clock.
+//   window_driver --clock-check SECONDS [--pause-at S --pause-for P] [--scan START END]
+//       scans a long range (or START..END) for SECONDS of running time
+//       (optionally paused at S seconds for P seconds and resumed with Test)
+//       and prints, about every second, the running wall time against the
+//       elapsed clock.
+//   window_driver --key-probe SECONDS --scan START END
+//       scans START..END and, for SECONDS, presses Tab and Shift+Tab in turn
+//       five times a second from outside the event loop (a thread, as a key
+//       reaches the program from the display server), and prints how long
+//       each press took until the control it focused had painted: the
+//       median and the worst.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -33,11 +43,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,17 +71,20 @@ struct Script {
   int pauseAt = -1;      ///< running second at which the clock check pauses
   int pauseFor = 0;      ///< seconds the pause lasts
   std::string focus;     ///< control to focus before the picture
+  std::string showRow;   ///< list whose last row goes into the row box before the picture
   long rowBoxChars = 0;  ///< size of the row box's texts; 0: no row box check
+  int keyProbeSeconds = 0;  ///< seconds of key presses during the scan; 0: none
   std::vector<std::string> clicks;  ///< check boxes to click before the run
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: window_driver [--click NAME]... RUN, RUN one of\n"
-               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME]\n"
+               "       --screenshot FILE [--expanded] [--scan START END] [--focus NAME] [--show-row LIST]\n"
                "       --bench-scan START END\n"
                "       --row-box CHARS\n"
-               "       --clock-check SECONDS [--pause-at S --pause-for P]\n");
+               "       --clock-check SECONDS [--pause-at S --pause-for P] [--scan START END]\n"
+               "       --key-probe SECONDS --scan START END\n");
   return 2;
 }
 
@@ -92,6 +109,10 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       script.clicks.emplace_back(argv[++i]);
     } else if (arg == "--row-box" && hasValue) {
       script.rowBoxChars = std::atol(argv[++i]);
+    } else if (arg == "--key-probe" && hasValue) {
+      script.keyProbeSeconds = std::atoi(argv[++i]);
+    } else if (arg == "--show-row" && hasValue) {
+      script.showRow = argv[++i];
     } else if (arg == "--focus" && hasValue) {
       script.focus = argv[++i];
     } else if (arg == "--pause-for" && hasValue) {
@@ -100,9 +121,11 @@ std::optional<Script> ReadArguments(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!script.screenshot && !script.bench && script.clockSeconds <= 0 && script.rowBoxChars <= 0) {
+  if (!script.screenshot && !script.bench && script.clockSeconds <= 0 && script.rowBoxChars <= 0 &&
+      script.keyProbeSeconds <= 0) {
     return std::nullopt;
   }
+  if (script.keyProbeSeconds > 0 && !script.scan) return std::nullopt;
   return script;
 }
 
@@ -159,8 +182,9 @@ long ShownSeconds(const ui::Form1& form) {
 
 void ClockCheck(MainWindow& window, const Script& script) {
   ui::Form1& form = window.form();
-  // A range far longer than the check.
-  TypeRange(window, "1", "999999999999999");
+  // A range far longer than the check, unless one is given.
+  if (script.scan) TypeRange(window, script.scan->first, script.scan->second);
+  else TypeRange(window, "1", "999999999999999");
   QElapsedTimer wall;
   wall.start();
   qint64 pausedMs = 0;
@@ -200,6 +224,106 @@ void ClockCheck(MainWindow& window, const Script& script) {
     std::printf("resumed after %lld ms of pause\n", static_cast<long long>(pausedMs));
     PressTest(window);
   }
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+double MsSince(SteadyClock::time_point since) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - since).count();
+}
+
+/// Presses Tab and Shift+Tab in turn when a thread asks it to, and times
+/// each press from the thread's request until the control it focused has
+/// painted. Presses that one pass of the loop handles together are painted
+/// together: each counts from its own request.
+class KeyProbe : public QObject {
+ public:
+  explicit KeyProbe(MainWindow& window) : window_(window) { qApp->installEventFilter(this); }
+  ~KeyProbe() override { qApp->removeEventFilter(this); }
+
+  /// From any thread: a key press is due, as if the display server sent one.
+  void request() { QCoreApplication::postEvent(this, new Request); }
+  /// The delays measured so far, milliseconds; safe from any thread.
+  std::vector<double> delays() {
+    const std::lock_guard lock(mutex_);
+    return delaysMs_;
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != Request::kType) return QObject::event(event);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) focus = &window_;
+    backward_ = !backward_;
+    QKeyEvent press(QEvent::KeyPress, backward_ ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backward_ ? Qt::ShiftModifier : Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, press.key(), press.modifiers());
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    awaiting_ = QApplication::focusWidget();
+    waiting_.push_back(static_cast<Request*>(event)->at);
+    return true;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (awaiting_ != nullptr && event->type() == QEvent::Paint) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && (widget == awaiting_ || awaiting_->isAncestorOf(widget))) {
+        const std::lock_guard lock(mutex_);
+        for (const SteadyClock::time_point at : waiting_) delaysMs_.push_back(MsSince(at));
+        waiting_.clear();
+        awaiting_ = nullptr;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Request : QEvent {
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
+    Request() : QEvent(kType) {}
+    SteadyClock::time_point at = SteadyClock::now();
+  };
+  MainWindow& window_;
+  QPointer<QWidget> awaiting_;  ///< the control the last press focused, until it paints
+  std::vector<SteadyClock::time_point> waiting_;  ///< requests of the presses not yet painted
+  bool backward_ = true;  ///< the last press was Shift+Tab
+  std::mutex mutex_;
+  std::vector<double> delaysMs_;
+};
+
+void KeyProbeScan(MainWindow& window, const Script& script) {
+  ui::Form1& form = window.form();
+  TypeRange(window, script.scan->first, script.scan->second);
+  window.activateWindow();
+  WidgetOf<QLineEdit>(window, form.txStart)->setFocus(Qt::TabFocusReason);
+  auto* probe = new KeyProbe(window);
+  std::thread presser([probe, seconds = script.keyProbeSeconds, &form] {
+    const auto end = SteadyClock::now() + std::chrono::seconds(seconds);
+    auto next = SteadyClock::now() + std::chrono::milliseconds(300);
+    int presses = 0;
+    while (next < end) {
+      std::this_thread::sleep_until(next);
+      probe->request();
+      ++presses;
+      next += std::chrono::milliseconds(200);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A press not painted by now counts as lost.
+    std::vector<double> delays = probe->delays();
+    std::printf("key_requests %d\n", presses);
+    std::sort(delays.begin(), delays.end());
+    const double median = delays.empty() ? -1 : delays[delays.size() / 2];
+    const double worst = delays.empty() ? -1 : delays.back();
+    std::printf("key_presses %zu\nkey_paint_median_ms %.1f\nkey_paint_worst_ms %.1f\nrunning %d\n",
+                delays.size(), median, worst, form.state.isRunning ? 1 : 0);
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  presser.detach();
+  PressTest(window);
+  // The run ended before the probe did: keep the loop going without it.
+  QEventLoop idle;
+  idle.exec();
 }
 
 /// Runs the event loop until it is idle and the window painted; returns the
@@ -257,14 +381,25 @@ void Screenshot(MainWindow& window, const Script& script) {
     TypeRange(window, script.scan->first, script.scan->second);
     PressTest(window);
   }
-  if (!script.focus.empty()) {
-    window.activateWindow();
-    if (auto* target = window.findChild<QWidget*>(QString::fromStdString(script.focus))) {
-      target->setFocus(Qt::TabFocusReason);
-    }
+  for (platform::Control* control : window.form().controls()) {
+    if (control->name() != script.showRow || control->kind() != platform::ControlKind::ListBox) continue;
+    const auto& list = static_cast<const platform::ListBox&>(*control);
+    if (list.listCount() > 0) window.form().txSelect.setText(list.list(list.listCount() - 1));
   }
-  // Let the last updates paint before the picture is taken.
-  QTimer::singleShot(300, &window, [&window, file = *script.screenshot] {
+  window.activateWindow();
+  // Let the last updates paint and the window become active before the
+  // focus moves and the picture is taken.
+  QTimer::singleShot(300, &window, [&window, focus = script.focus, file = *script.screenshot] {
+    if (auto* target = focus.empty() ? nullptr : window.findChild<QWidget*>(QString::fromStdString(focus))) {
+      target->setFocus(Qt::TabFocusReason);
+      // Tab and back again: the window then shows the focus as after the
+      // keyboard moved it.
+      for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+      }
+    }
+    QCoreApplication::processEvents();
     const bool saved = window.grab().save(QString::fromStdString(file), "PNG");
     if (!saved) std::fprintf(stderr, "window_driver: cannot write %s\n", file.c_str());
     QCoreApplication::exit(saved ? 0 : 1);
@@ -291,6 +426,7 @@ int main(int argc, char** argv) {
       }
     }
     if (script->bench) BenchScan(window, *script);
+    else if (script->keyProbeSeconds > 0) KeyProbeScan(window, *script);
     else if (script->clockSeconds > 0) ClockCheck(window, *script);
     else if (script->rowBoxChars > 0) RowBox(window, *script);
     else Screenshot(window, *script);

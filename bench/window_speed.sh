@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window against the one-core headless scan, as interleaved pairs:
-#   bench/window_speed.sh [END] [PAIRS] [MEMORY_END]
+#   bench/window_speed.sh [END] [PAIRS] [MEMORY_END] [CLOCK_SECONDS]
 # 1. PAIRS times (default 7), scan 1..END (default 1,000,000) with the
 #    default options headless and in the window (Qt's offscreen platform, or
 #    Xvfb with CORVANIC_XVFB=1), alternating which goes first. The window's
@@ -16,7 +16,16 @@
 # 4. Scan 10^26..10^26+3000 in the window with the Fermat test off, a run
 #    full of factor reports of 27-digit numbers, and report the worst delay
 #    of the probe there too (limit 50 ms; skipped with MEMORY_END 0).
-# CORVANIC_BUILD_DIR chooses the build (default build/).
+# 5. Key presses during scans of four option sets (defaults; Root near 10^26;
+#    Certify; the Fermat test off, full of factor reports): Tab and Shift+Tab
+#    five times a second for 10 s each, sent from a thread as the display
+#    server would, timed until the focused control has painted (targets: 50
+#    ms median, 150 ms worst). Skipped with CLOCK_SECONDS 0.
+# 6. The elapsed clock against the wall during CLOCK_SECONDS (default 70; 0
+#    skips it) of a Root scan near 10^26: its error at 10 s and at the end
+#    (limit 2 s).
+# CORVANIC_BUILD_DIR chooses the build (default build/); CORVANIC_HEADLESS_ARGS
+# adds options to the headless scan (e.g. the choice of its engine).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANIC_BUILD_DIR:-$root/build}
@@ -25,12 +34,15 @@ driver=$build/window_driver
 end=${1:-1000000}
 pairs=${2:-7}
 memory_end=${3:-10000000}
+clock_seconds=${4:-70}
 for f in "$prog" "$driver"; do
   [[ -x $f ]] || { echo "window_speed: $f is missing; build it first" >&2; exit 1; }
 done
 # One core: the headless scan's worker count, once it has one.
 jobs=()
 if "$prog" scan --help 2>&1 | grep -- '--jobs' >/dev/null; then jobs=(--jobs=1); fi
+read -r -a extra <<<"${CORVANIC_HEADLESS_ARGS:-}"
+jobs+=("${extra[@]}")
 
 window() {
   if [[ ${CORVANIC_XVFB:-0} == 1 ]]; then
@@ -98,6 +110,32 @@ if (( memory_end > 0 )); then
   echo "worst delay of the probe during 3001 numbers full of factor reports: ${report_probe_ms} ms (limit 50)"
   (( report_probe_ms <= 50 )) ||
     { echo "window_speed: input waits more than 50 ms among factor reports" >&2; status=1; }
+fi
+if (( clock_seconds > 0 )); then
+  near=100000000000000000000000000
+  far=100000000000000000001000000
+  key_probe() {  # LABEL, then the driver's clicks and range
+    local label=$1 out median worst
+    shift
+    out=$(window "$@" --key-probe 10)
+    median=$(awk '/^key_paint_median_ms/ {print $2}' <<<"$out")
+    worst=$(awk '/^key_paint_worst_ms/ {print $2}' <<<"$out")
+    printf '  %-28s %s of %s presses painted: median %s ms, worst %s ms\n' "$label" \
+      "$(awk '/^key_presses/ {print $2}' <<<"$out")" "$(awk '/^key_requests/ {print $2}' <<<"$out")" "$median" "$worst"
+    awk -v m="$median" -v w="$worst" 'BEGIN {exit !(m >= 0 && m <= 50 && w <= 150)}' ||
+      { echo "window_speed: key presses wait too long ($label)" >&2; status=1; }
+  }
+  echo "Tab presses during 10 s scans (targets: median 50 ms, worst 150 ms):"
+  key_probe "defaults, 1..10^12" --scan 1 1000000000000
+  key_probe "Root, near 10^26" --click ckCube --scan "$near" "$far"
+  key_probe "Certify, 10^11..10^12" --click ckCertify --scan 100000000000 1000000000000
+  key_probe "no Fermat, near 10^26" --click ckFermat --scan "$near" "$far"
+  out=$(window --click ckCube --clock-check "$clock_seconds" --scan "$near" "$far")
+  at10=$(awk '/^running_ms/ && $2 >= 10000 {print $6; exit}' <<<"$out")
+  last=$(awk '/^running_ms/ {e = $6} END {print e}' <<<"$out")
+  clock_worst=$(awk '/^worst_error_s/ {print $2}' <<<"$out")
+  echo "elapsed clock minus wall during ${clock_seconds} s of Root near 10^26: ${at10} s at 10 s, ${last} s at the end, worst ${clock_worst} s (limit 2)"
+  (( ${clock_worst#-} <= 2 )) || { echo "window_speed: the clock strays from the wall" >&2; status=1; }
 fi
 awk -v w="$wall_median" -v c="$cpu_median" 'BEGIN {exit !(w <= 1.3 && c <= 1.3)}' ||
   { echo "window_speed: the window takes more than 1.3x the headless scan" >&2; status=1; }

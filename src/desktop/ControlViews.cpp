@@ -57,8 +57,8 @@ QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
 /// A label; its caption reaches the widget through the deferred shows.
 class LabelView : public ControlView {
  public:
-  LabelView(platform::Label& label, QWidget* parent, DeferredShows& deferred)
-      : ControlView(label, new QLabel(parent)),
+  LabelView(platform::Label& label, QWidget* parent, ShowQueue& deferred)
+      : ControlView(label, new FittedLabel(parent)),
         label_(label),
         widget_(static_cast<QLabel*>(widget())),
         deferred_(deferred) {
@@ -79,7 +79,7 @@ class LabelView : public ControlView {
  private:
   platform::Label& label_;
   QLabel* widget_;
-  DeferredShows& deferred_;
+  ShowQueue& deferred_;
   bool pending_ = false;  ///< the caption waits in deferred_
 };
 
@@ -199,7 +199,7 @@ class ComboView : public ControlView {
 
 class ListBoxView : public ControlView {
  public:
-  ListBoxView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+  ListBoxView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred)
       : ControlView(list, new ListView(list, parent, deferred)), widget_(static_cast<ListView*>(widget())) {}
 
   [[nodiscard]] bool coloursOnBase() const override { return true; }
@@ -237,7 +237,7 @@ class ButtonView : public ControlView {
 }  // namespace
 
 std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
-                                      DeferredShows& deferred) {
+                                      ShowQueue& deferred) {
   switch (control.kind()) {
     case ControlKind::Frame:
       return std::make_unique<ControlView>(

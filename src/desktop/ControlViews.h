@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/DeferredShows.h"
+#include "desktop/ShowQueue.h"
 #include "platform/Controls.h"
 
 namespace desktop {
@@ -46,6 +46,6 @@ class ControlView {
 /// controls the window does not draw (the timer). Label captions wait in
 /// `deferred`.
 [[nodiscard]] std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
-                                                    DeferredShows& deferred);
+                                                    ShowQueue& deferred);
 
 }  // namespace desktop

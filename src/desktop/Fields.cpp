@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace desktop {
@@ -118,11 +123,70 @@ void AreaField::insertFromMimeData(const QMimeData* source) {
   setTextCursor(caret);
 }
 
+bool AreaField::overflows() const {
+  return verticalScrollBar()->maximum() > 0 ||
+         document()->size().height() * fontMetrics().lineSpacing() > viewport()->height();
+}
+
+void AreaField::paintEvent(QPaintEvent* event) {
+  QPlainTextEdit::paintEvent(event);
+  if (!wholeLinesOnly_) return;
+  // The first visible line always shows; from the first line that the
+  // viewport's bottom cuts on, the box shows its background.
+  const int bottom = viewport()->height();
+  int lines = 0;
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF box = blockBoundingGeometry(block).translated(contentOffset());
+    if (box.top() >= bottom) return;
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QRectF line = layout->lineAt(i).rect().translated(box.topLeft());
+      if (line.bottom() > bottom && lines > 0) {
+        QPainter painter(viewport());
+        painter.fillRect(QRectF(0, line.top(), viewport()->width(), bottom - line.top()),
+                         palette().brush(QPalette::Base));
+        return;
+      }
+      ++lines;
+    }
+  }
+}
+
+bool AreaField::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && overflows()) {
+    // A long text in a few lines' room; the tip is bounded so that it stays
+    // a tip.
+    constexpr int kLongestTip = 2000;
+    QString text = toPlainText();
+    if (text.size() > kLongestTip) text = text.left(kLongestTip) + QChar(0x2026);
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this);
+    return true;
+  }
+  return QPlainTextEdit::event(event);
+}
+
 void AreaField::mouseReleaseEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
     Report(onClicked);
   }
+}
+
+PushButton::PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto isButton = [](QWidget* widget) { return qobject_cast<QPushButton*>(widget) != nullptr; };
+    if (isDefault() && (isButton(old) || isButton(now))) update();
+  });
+}
+
+bool PushButton::otherButtonFocused() const {
+  const auto* focused = qobject_cast<const QPushButton*>(QApplication::focusWidget());
+  return focused != nullptr && focused != this && focused->window() == window();
+}
+
+void PushButton::initStyleOption(QStyleOptionButton* option) const {
+  QPushButton::initStyleOption(option);
+  if (isDefault() && otherButtonFocused()) option->features &= ~QStyleOptionButton::DefaultButton;
 }
 
 void PushButton::paintEvent(QPaintEvent* event) {
@@ -137,6 +201,51 @@ void PushButton::paintEvent(QPaintEvent* event) {
   focus.backgroundColor = palette().color(QPalette::Button);
   QPainter painter(this);
   style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+QString FittedLabel::shownText() const {
+  if (buddy() == nullptr) return text();
+  // An access key's "&" does not show; "&&" shows as "&".
+  QString shown;
+  const QString source = text();
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    if (source[i] == QChar('&') && i + 1 < source.size()) ++i;
+    shown += source[i];
+  }
+  return shown;
+}
+
+bool FittedLabel::clipped() const {
+  const int room = contentsRect().width();
+  const QFontMetrics metrics = fontMetrics();
+  for (const QString& line : shownText().split(QChar('\n'))) {
+    if (metrics.horizontalAdvance(line) > room) return true;
+  }
+  return false;
+}
+
+void FittedLabel::paintEvent(QPaintEvent* event) {
+  if (!clipped()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  const int mnemonic = buddy() != nullptr ? Qt::TextShowMnemonic : 0;
+  const QRect area = contentsRect();
+  QStringList lines = text().split(QChar('\n'));
+  for (QString& line : lines) line = fontMetrics().elidedText(line, Qt::ElideRight, area.width(), mnemonic);
+  QPainter painter(this);
+  style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()) | mnemonic,
+                        palette(), isEnabled(), lines.join(QChar('\n')), foregroundRole());
+}
+
+bool FittedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && clipped()) {
+    const QString whole = shownText();
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       toolTip().isEmpty() ? whole : toolTip() + QChar('\n') + whole, this);
+    return true;
+  }
+  return QLabel::event(event);
 }
 
 void DropDownList::showPopup() {

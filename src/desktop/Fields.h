@@ -6,6 +6,7 @@
 // same way for both.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,11 @@ class AreaField : public QPlainTextEdit, public EditorField {
   /// (0: no limit); a longer one is cut to fit. Texts the program sets are
   /// not cut.
   void setPasteLimit(int units) { pasteLimit_ = units; }
+  /// Shows whole lines only: a line that the box's height cuts is not
+  /// drawn (the scroll bar reaches it), so no half line shows.
+  void setWholeLinesOnly(bool whole) { wholeLinesOnly_ = whole; }
+  /// The whole text does not fit the box.
+  [[nodiscard]] bool overflows() const;
 
   [[nodiscard]] QString editorText() const override { return toPlainText(); }
   void setEditorText(const QString& text) override;
@@ -72,6 +78,10 @@ class AreaField : public QPlainTextEdit, public EditorField {
   /// caret lays a long paragraph out piece by piece (a megabyte took over a
   /// minute), setting the text lays it out once.
   void insertFromMimeData(const QMimeData* source) override;
+  void paintEvent(QPaintEvent* event) override;
+  /// A box without a tooltip of its own whose text does not fit shows the
+  /// text as its tooltip.
+  bool event(QEvent* event) override;
 
  private:
   /// Runs of more characters than this without a blank wrap anywhere.
@@ -83,18 +93,46 @@ class AreaField : public QPlainTextEdit, public EditorField {
   void chooseWrap(const QString& text);
 
   int pasteLimit_ = 0;
+  bool wholeLinesOnly_ = false;
+};
+
+/// A label whose text, where the label's width cannot hold it, ends in an
+/// ellipsis, and whose tooltip then shows the whole text. A text that fits
+/// is drawn as by QLabel itself; text() and the label's size never change.
+class FittedLabel : public QLabel {
+ public:
+  explicit FittedLabel(QWidget* parent) : QLabel(parent) {}
+
+  /// The text as shown (an access key's "&" taken out) is wider than the
+  /// label.
+  [[nodiscard]] bool clipped() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  [[nodiscard]] QString shownText() const;
 };
 
 /// A push button whose keyboard focus shows also when it is the default
 /// button: the style gives the default button the outline that marks the
 /// focus of every other button, so a focused default button would look as
 /// an unfocused one; it gets the style's focus rectangle inside its face.
+/// While another button of the window has the focus, Enter presses that one
+/// (MainWindow), and the default button drops its outline: only the focused
+/// button is framed.
 class PushButton : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  PushButton(const QString& text, QWidget* parent);
 
  protected:
+  void initStyleOption(QStyleOptionButton* option) const override;
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  /// Another push button of this window has the keyboard focus.
+  [[nodiscard]] bool otherButtonFocused() const;
 };
 
 /// A drop-down list without editing.

@@ -18,7 +18,7 @@ namespace desktop {
 
 using platform::Change;
 
-ListView::ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred)
+ListView::ListView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred)
     : QAbstractScrollArea(parent), list_(list), deferred_(deferred) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -160,13 +160,16 @@ void ListView::paintEvent(QPaintEvent*) {
     }
   }
   // The focus sits on the current row; on the first row while there is none
-  // (also in an empty list), as a list box shows it.
+  // (also in an empty list), as a list box shows it. When that row is out of
+  // view (a scan leaves its lists at their ends), the whole view is framed
+  // instead, so that a focused list always shows it.
   const int focusRow = std::max(0, list_.listIndex());
-  if (hasFocus() && focusRow >= top && focusRow <= top + area.height() / height) {
-    const bool selected = focusRow < list_.listCount() && list_.selected(focusRow);
+  if (hasFocus()) {
+    const bool inView = focusRow >= top && focusRow <= top + area.height() / height;
+    const bool selected = inView && focusRow < list_.listCount() && list_.selected(focusRow);
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
-    focus.rect = QRect(0, (focusRow - top) * height, area.width(), height);
+    focus.rect = inView ? QRect(0, (focusRow - top) * height, area.width(), height) : area;
     focus.backgroundColor = colors.color(group, selected ? QPalette::Highlight : QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }

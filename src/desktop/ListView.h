@@ -2,7 +2,7 @@
 // The widget of a list box: paints only its visible rows straight from the
 // ListBox object, so an appended row costs a flag and, when it lands in view,
 // one update(). Scroll ranges are recomputed once per event-loop pass, or at
-// a repaint that comes first (DeferredShows).
+// a repaint that comes first (ShowQueue).
 //
 // Selection follows the usual extended multi-selection (Shift extends from
 // the anchor, Ctrl toggles single rows) on the ListBox's row flags; moving
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/DeferredShows.h"
+#include "desktop/ShowQueue.h"
 #include "platform/Controls.h"
 
 namespace desktop {
@@ -27,7 +27,7 @@ class ListView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  ListView(platform::ListBox& list, QWidget* parent, DeferredShows& deferred);
+  ListView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred);
   ~ListView() override;
 
   [[nodiscard]] platform::ListBox& list() const { return list_; }
@@ -85,7 +85,7 @@ class ListView : public QAbstractScrollArea {
   [[nodiscard]] static QString VisiblePart(const std::string& row, std::size_t chars);
 
   platform::ListBox& list_;
-  DeferredShows& deferred_;
+  ShowQueue& deferred_;
   bool refreshPending_ = false;    ///< a refresh waits in deferred_
   bool syncingScroll_ = false;     ///< the scroll bars are being set from the control
   int anchor_ = -1;                ///< row where a Shift selection starts

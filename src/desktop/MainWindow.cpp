@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "desktop/AppIcon.h"
@@ -128,6 +130,7 @@ MainWindow::MainWindow(ui::Form1& form, QtPlatform& platform, double dpi)
   createWidgets();
   arrangeStacking();
   applyTabOrder();
+  fitTabStops();
   bindWindow();
   bindControls();
   bindFocus();
@@ -212,9 +215,14 @@ void MainWindow::dressWidgets() {
   auto* rowBox = static_cast<AreaField*>(widgetOf(form_.txSelect));
   rowBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   rowBox->setPasteLimit(kRowBoxPasteLimit);
+  // Its height holds one line and part of the next: only whole lines show.
+  // The status box has no scroll bar: a longer status shows whole in its
+  // tooltip (AreaField).
+  rowBox->setWholeLinesOnly(true);
   auto* status = static_cast<AreaField*>(widgetOf(form_.txErr));
   status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   status->setFrameShape(QFrame::NoFrame);
+  status->setWholeLinesOnly(true);
   // The small option fields centre their short values.
   for (const platform::TextBox* centred :
        {&form_.txLogB, &form_.txLogx, &form_.txExp, &form_.txCubeRoot}) {
@@ -244,16 +252,53 @@ void MainWindow::placeWindow() {
   setFixedSize(scale_.px(form_.width() - ui::kBorderTwips), scale_.px(form_.height()));
 }
 
+void MainWindow::fitTabStops() {
+  const QRect shown = rect();
+  for (auto [control, widget] : widgets_) {
+    if (!focusPolicies_.contains(widget)) focusPolicies_.insert(widget, widget->focusPolicy());
+    const Qt::FocusPolicy own = focusPolicies_.value(widget);
+    if (own == Qt::NoFocus) continue;
+    const QRect place(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    widget->setFocusPolicy(place.intersects(shown) ? own : Qt::NoFocus);
+  }
+}
+
 void MainWindow::place(platform::Control& control, QWidget* widget) {
   QRect rect = scale_.rect(control.rect());
   if (auto* list = qobject_cast<ListView*>(widget)) rect.setHeight(list->fittedHeight(rect.height()));
   widget->setGeometry(rect);
 }
 
+QPoint MainWindow::FramePlace(QSize frame, const QRect& available) {
+  const auto axis = [](int size, int start, int room) {
+    const int centred = start + (room - size) / 2;
+    return std::max(start, std::min(centred, start + room - size));
+  };
+  return {axis(frame.width(), available.left(), available.width()),
+          axis(frame.height(), available.top(), available.height())};
+}
+
 void MainWindow::showCentred() {
-  const QRect screenArea = screen()->availableGeometry();
-  move(screenArea.center() - QPoint(width() / 2, height() / 2));
+  // move() places the frame's corner; the frame's size is known once the
+  // window manager has framed the window, and until then the window's own
+  // size stands for it.
+  move(FramePlace(frameGeometry().size(), screen()->availableGeometry()));
+  awaitingFrame_ = true;
   show();
+  // A window manager that frames no window, or never says so, leaves it
+  // where it is.
+  QTimer::singleShot(2000, this, [this] { awaitingFrame_ = false; });
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      frameGeometry().size() != size()) {
+    // Centred by the real frame, and on the screen with its title bar.
+    awaitingFrame_ = false;
+    windowHandle()->setFramePosition(FramePlace(frameGeometry().size(), screen()->availableGeometry()));
+  }
+  return handled;
 }
 
 // ---------------------------------------------------------------------------
@@ -261,7 +306,10 @@ void MainWindow::showCentred() {
 
 void MainWindow::bindWindow() {
   form_.observer = [this](Change change) {
-    if (change == Change::Geometry) placeWindow();
+    if (change == Change::Geometry) {
+      placeWindow();
+      fitTabStops();
+    }
   };
 }
 
@@ -321,7 +369,10 @@ void MainWindow::onChange(ControlView& view, Change change) {
   platform::Control& control = view.control();
   QWidget* widget = view.widget();
   switch (change) {
-    case Change::Geometry: place(control, widget); return;
+    case Change::Geometry:
+      place(control, widget);
+      fitTabStops();
+      return;
     case Change::Enabled: widget->setEnabled(control.enabled()); return;
     case Change::Visible: widget->setVisible(control.visible()); return;
     case Change::Tooltip: widget->setToolTip(TooltipText(control.tooltip())); return;

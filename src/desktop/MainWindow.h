@@ -38,8 +38,13 @@ class MainWindow : public QWidget {
   [[nodiscard]] const TwipScale& scale() const { return scale_; }
   /// The widget of a control; null for the timer.
   [[nodiscard]] QWidget* widgetOf(const platform::Control& control) const;
-  /// Shows the window centred on its screen.
+  /// Shows the window centred on its screen, its frame (title bar
+  /// included) on the screen's available area.
   void showCentred();
+  /// Where a frame of `frame` size goes: centred on `available` and moved
+  /// inside it; a frame too large for it keeps its top left corner (the
+  /// title bar and the window menu) on it.
+  [[nodiscard]] static QPoint FramePlace(QSize frame, const QRect& available);
 
   /// The font of the regular text (the window's and the lists') and of the
   /// bold headings and buttons.
@@ -51,6 +56,8 @@ class MainWindow : public QWidget {
   /// Key preview: every key press in the window reaches the form's key-down
   /// handling before the focused widget; Enter presses the default button.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  /// Places the window again once its frame is known.
+  bool event(QEvent* event) override;
 
  private:
   // Create.
@@ -67,6 +74,10 @@ class MainWindow : public QWidget {
 
   void place(platform::Control& control, QWidget* widget);
   void placeWindow();
+  /// Takes controls that lie wholly outside the window (the right column of
+  /// the collapsed layout) out of the Tab chain, and puts them back when
+  /// the window shows them again.
+  void fitTabStops();
   void onChange(ControlView& view, platform::Change change);
   void pressDefaultButton();
 
@@ -75,8 +86,12 @@ class MainWindow : public QWidget {
   TwipScale scale_;
   std::unordered_map<const platform::Control*, QWidget*> widgets_;
   QHash<const QWidget*, platform::Control*> controls_;
-  DeferredShows deferred_;  ///< captions on their way to the labels
+  QHash<QWidget*, Qt::FocusPolicy> focusPolicies_;  ///< each widget's own, from its view
+  ShowQueue deferred_;  ///< captions on their way to the labels
   std::unordered_map<platform::Control*, std::unique_ptr<ControlView>> views_;
+  /// showCentred has placed the window before the window manager framed
+  /// it: the first move or resize that shows the frame places it again.
+  bool awaitingFrame_ = false;
   QTimer timer1_;             ///< wakes pacer_, which fires Timer1's ticks
   timing::TickPacer pacer_;
 };

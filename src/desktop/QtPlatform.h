@@ -2,20 +2,16 @@
 // The Platform over Qt: the yield of the scan, coalesced repaints, message
 // boxes, the end of the program, and text measurement in the window's font.
 
-#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "desktop/DeferredShows.h"
+#include "desktop/ShowQueue.h"
+#include "desktop/SliceTimer.h"
+#include "desktop/TextWidths.h"
 #include "platform/Platform.h"
 
 namespace desktop {
@@ -27,12 +23,13 @@ class QtPlatform : public platform::Platform {
   /// The window whose font measures text and which parents message boxes.
   void attach(QWidget* window);
 
-  /// Processes Qt's events about every 10 ms, with the window's deferred
-  /// shows held back, and repaints when one is due. Most calls cost a
-  /// counter increment; the clock is read once every clockStride_ calls, a
-  /// stride that adapts so that reads fall about every 0.1 to 1 ms.
+  /// Processes Qt's events about every 10 ms of the scan's time, with the
+  /// window's queued shows held back, and repaints when one is due. Between
+  /// slices a call costs one load of the slice flag, however the calls are
+  /// spaced: the Root stage yields once in tens of thousands of divisors,
+  /// the LogB loop after every residue.
   void yield() override;
-  /// Brings the deferred shows into the widgets and paints what is dirty,
+  /// Brings the queued shows into the widgets and paints what is dirty,
   /// at most once per screen refresh (about 16 ms).
   void repaintNow() override;
   void messageBox(const std::string& text, const std::string& caption,
@@ -41,98 +38,33 @@ class QtPlatform : public platform::Platform {
   void endProgram() override;
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
   /// The widest line's advance in the window's font, as QFontMetrics
-  /// measures it (kerning included). See textWidth in the source for how it
-  /// is kept fast.
-  int textWidth(const std::string& text) override;
+  /// measures it (kerning included); see TextWidths.
+  int textWidth(const std::string& text) override { return widths_.width(text); }
   /// The style's scroll-bar extent for the window, read when attached.
   int scrollBarWidth() override { return scrollBarWidth_; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
   /// What waits to be shown in the window's widgets (its captions and list
   /// views): held while yield passes Qt's events, brought in by repaints.
-  void showThrough(DeferredShows* shows) { shows_ = shows; }
+  void showThrough(ShowQueue* shows) { shows_ = shows; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::uint32_t kMaxStride = 4096;
+  /// How often the yield reads the clock, at most.
+  static constexpr auto kSlice = std::chrono::milliseconds(2);
   static constexpr auto kPumpInterval = std::chrono::milliseconds(10);
   static constexpr auto kRepaintInterval = std::chrono::milliseconds(16);
-
-  /// Texts kept in the width cache before it starts afresh.
-  static constexpr std::size_t kMaxCachedTexts = 4096;
-  /// Longer texts are not kept (a factor report's line can run to pages).
-  static constexpr std::size_t kMaxCachedLength = 256;
-  /// Longest run of digits known to be as wide as its digits, when it is so.
-  static constexpr int kLinearDigits = 127;
-  /// Longest run of digits whose width is kept by its length.
-  static constexpr std::size_t kMaxDigitRun = 64;
 
   /// Shows what waits and paints what is dirty; the next repaint is due a
   /// screen refresh after `now`.
   void repaint(Clock::time_point now);
-  /// Finds out what the font's shaping allows the measures below to assume.
-  void learnFont();
-  /// The width of a text, measured word by word where it can be.
-  int measureText(const std::string& text);
-  /// The fractional width of a one-line printable ASCII text: its spaces
-  /// and digits counted, its words with other characters from the word
-  /// cache; nothing for other texts and for a word too long to count.
-  std::optional<double> plainLineWidth(std::string_view text);
-  /// The fractional width of a word (no spaces, printable ASCII); `key` is
-  /// WordKey of its bytes (digits as '0' when alike), used up to 8 bytes.
-  double wordWidth(std::string_view word, std::uint64_t key, bool digitsOnly);
-  /// The fractional width of a text shaped alone (1/64-pixel steps), from
-  /// the caches where it can be.
-  double shapedWidth(std::string_view text);
 
   QPointer<QWidget> window_;
-  DeferredShows* shows_ = nullptr;
-  QFont font_;  ///< the window's (= the lists') font
-  bool fontKnown_ = false;  ///< learnFont has run for font_
-  /// Every digit has the same advance and the same kerning next to every
-  /// printable ASCII character in font_: a line's width does not depend on
-  /// which digits it holds.
-  bool digitsAlike_ = false;
-  /// The space has the same advance next to every printable ASCII character
-  /// as alone (no kerning with it): a printable ASCII line is as wide as its
-  /// words and spaces shaped one by one.
-  bool spaceApart_ = false;
-  double spaceAdvance_ = 0;  ///< fractional advance of a space
-  /// Every run of up to kLinearDigits digits is as wide as its digits, each
-  /// digitAdvance_ wide.
-  bool digitsInLine_ = false;
-  double digitAdvance_ = 0;
-  std::unordered_map<std::string, double> widths_;  ///< text (digits as '0' when alike) -> width
-  /// Words of up to 8 bytes, by their bytes: a table indexed by a hash of
-  /// the key, where a new word takes its slot's place.
-  struct ShortWord {
-    std::uint64_t key = 0;
-    double width = 0;  ///< 0: empty
-  };
-  static constexpr int kShortWordBits = 10;
-  std::array<ShortWord, std::size_t{1} << kShortWordBits> shortWords_{};
-  std::array<double, kMaxDigitRun + 1> digitRuns_{};  ///< width of n digits; 0: not measured yet
-  /// Whole printable lines of up to kShortRowBytes, by their bytes with
-  /// digits as '0' (spaces past the end): a table indexed by a hash of the
-  /// key, where a new line takes its slot's place.
-  static constexpr std::size_t kShortRowBytes = 48;
-  static constexpr int kShortRowBits = 8;
-  struct ShortRow {
-    std::array<std::uint64_t, kShortRowBytes / 8> key{};
-    std::size_t size = 0;  ///< line length + 1; 0: empty
-    int width = 0;
-  };
-  std::array<ShortRow, std::size_t{1} << kShortRowBits> shortRows_{};
-  /// Where plainLineWidth met chunks with other characters than digits and
-  /// spaces; kept from call to call, so that a scan measures without
-  /// allocating.
-  std::vector<std::size_t> otherChunks_;
-  std::string key_;  ///< reused buffer for a cache key
+  ShowQueue* shows_ = nullptr;
+  TextWidths widths_;  ///< in the window's (= the lists') font
   int scrollBarWidth_ = 0;  ///< pixels
-  std::uint32_t yieldsSinceClock_ = 0;
-  std::uint32_t clockStride_ = 16;
-  std::uint32_t repaintsSinceClock_ = 0;
-  Clock::time_point lastClock_{};
+  /// Raised a slice after the yield last read the clock.
+  SliceTimer slice_{kSlice};
   Clock::time_point nextPump_{};
   Clock::time_point nextRepaint_{};
   platform::NumberFormat format_;

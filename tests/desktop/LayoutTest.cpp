@@ -164,12 +164,13 @@ TEST_F(WindowTest, RangeFieldShowsTwelveDigitsWithoutScrolling) {
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTheFormsOrder) {
-  // Tab skips what is disabled or hidden: in the collapsed layout at load,
-  // txExp, txCubeRoot, Command2, lsMissed, lsResistant and ckWitness.
+  // Tab skips what is disabled, hidden or outside the window: in the
+  // collapsed layout at load, txExp, txCubeRoot, Command2, lsMissed,
+  // lsResistant, cbtimes and ckWitness.
   const std::vector<std::string> expected = {
       "txStart", "txEnd",   "lsPrimes", "lsComp", "ckBase6", "ckFermat", "txBases",
       "cbCorvanic", "ckCertify", "ckLog", "txLogB", "txLogx", "ckCube", "lsPseudo",
-      "txSelect", "txErr", "Command1", "cbtimes", "ckMore", "txStart"};
+      "txSelect", "txErr", "Command1", "ckMore", "txStart"};
   widget("txStart")->setFocus(Qt::TabFocusReason);
   std::vector<std::string> visited = {QApplication::focusWidget()->objectName().toStdString()};
   for (std::size_t i = 1; i < expected.size(); ++i) {

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "WindowFixture.h"
-#include "desktop/DeferredShows.h"
 #include "desktop/ListView.h"
 
 namespace desktoptest {
@@ -117,35 +116,6 @@ TEST_F(ListTest, ListAtItsEndStaysThereWhenAScrollBarTakesRoom) {
   EXPECT_EQ(vertical->value(), vertical->maximum());
   EXPECT_EQ(vertical->maximum(), 40 - primes->visibleRows());
   EXPECT_EQ(form.lsPrimes.topIndex(), vertical->value());
-}
-
-// While the scan's yield passes Qt's events, the shows it queued are held
-// back for its repaints (holds nest, as yields can); a repaint, or the first
-// pass after the last release, runs them.
-TEST(DeferredShows, HeldPassesOfTheLoopRunNoShows) {
-  desktop::DeferredShows shows;
-  bool pending = false;
-  int runs = 0;
-  shows.add(pending, [&runs] { ++runs; });
-  shows.hold();
-  shows.hold();
-  QCoreApplication::processEvents();
-  shows.release();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(runs, 0);
-  EXPECT_TRUE(pending);
-  shows.release();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(pending);
-
-  shows.add(pending, [&runs] { ++runs; });
-  shows.hold();
-  shows.flush();
-  EXPECT_EQ(runs, 2);
-  shows.release();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(ListTest, CtrlASelectsEveryRowAndShowsTheCurrentRow) {

@@ -1,10 +1,10 @@
-#include "desktop/DeferredShows.h"
+#include "desktop/ShowQueue.h"
 
 #include <utility>
 
 namespace desktop {
 
-DeferredShows::DeferredShows() {
+ShowQueue::ShowQueue() {
   timer_.setSingleShot(true);
   timer_.setInterval(0);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
@@ -12,18 +12,18 @@ DeferredShows::DeferredShows() {
   });
 }
 
-void DeferredShows::add(bool& pending, std::function<void()> show) {
+void ShowQueue::add(bool& pending, std::function<void()> show) {
   pending = true;
   queued_.push_back({&pending, std::move(show)});
   if (!timer_.isActive()) timer_.start();
 }
 
-void DeferredShows::release() {
+void ShowQueue::release() {
   // Shows whose pass came while held wait for the next one.
   if (--holds_ == 0 && !queued_.empty() && !timer_.isActive()) timer_.start();
 }
 
-void DeferredShows::flush() {
+void ShowQueue::flush() {
   timer_.stop();
   // A show may queue another (a caption set from a paint); it waits.
   std::vector<Entry> due;
