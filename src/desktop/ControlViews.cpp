@@ -1,6 +1,7 @@
 #include "desktop/ControlViews.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -133,7 +134,17 @@ class DescriptionWatch : public QObject {
 /// description on the tooltip.
 void GiveSpokenName(platform::Control& control, QWidget* widget) {
   if (const SpokenName* entry = FindSpokenName(control); entry != nullptr && entry->rule == LabelName::Fixed) {
-    widget->setAccessibleName(QString::fromLatin1(entry->name));
+    const QString name = QString::fromLatin1(entry->name);
+    widget->setAccessibleName(name);
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+      // On Linux a drop-down list is named by its chosen item, and a reader
+      // learns what it is from the label that labels it: the layout has
+      // none beside the mode list, so an unseen one says it.
+      auto* label = new QLabel(name, widget->parentWidget());
+      label->setObjectName(QString::fromStdString(control.name()) + QStringLiteral("_label"));
+      label->setBuddy(widget);
+      label->hide();
+    }
   } else if (control.kind() == ControlKind::Label) {
     widget->setAccessibleName(LabelSpokenName(static_cast<platform::Label&>(control)));
   }

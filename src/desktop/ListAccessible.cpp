@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -118,9 +117,12 @@ class FocusWatch : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) {
-      QTimer::singleShot(0, this, [watched] {
-        if (ListAccessible* list = Made().value(watched, nullptr)) list->announceCurrent();
-      });
+      QMetaObject::invokeMethod(
+          this,
+          [watched] {
+            if (ListAccessible* list = Made().value(watched, nullptr)) list->announceCurrent();
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
@@ -168,9 +170,9 @@ QAccessible::State RowAccessible::state() const {
 ListAccessible::ListAccessible(ListView* view) : QAccessibleWidget(view, QAccessible::List) {
   front_ = view->list().removedFrontTotal();
   Made().insert(view, this);
-  if (view->findChild<FocusWatch*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
-    new FocusWatch(view);
-  }
+  // The accessibility layer makes one interface per list for the list's
+  // life, so one watch per list.
+  new FocusWatch(view);
 }
 
 ListAccessible::~ListAccessible() {
