@@ -1,5 +1,6 @@
 #include "desktop/ControlViews.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -151,6 +152,17 @@ void GiveSpokenName(platform::Control& control, QWidget* widget) {
   new DescriptionWatch(control, widget);
 }
 
+/// A separator line is a separator to a screen reader, not a frame (nor,
+/// inside the group box, a second "Detect Pseudoprimes").
+QAccessibleInterface* SeparatorAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("QFrame")) return nullptr;
+  auto* frame = qobject_cast<QFrame*>(object);
+  if (frame == nullptr || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine)) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(frame, QAccessible::Separator);
+}
+
 // ---------------------------------------------------------------------------
 
 QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
@@ -161,6 +173,11 @@ QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
       return widget;
     }
     case platform::FrameStyle::Line: {
+      static const bool separators = [] {
+        QAccessible::installFactory(SeparatorAccessible);
+        return true;
+      }();
+      (void)separators;
       auto* line = new QFrame(parent);
       line->setFrameShape(QFrame::HLine);
       line->setFrameShadow(QFrame::Sunken);
@@ -295,7 +312,10 @@ class CheckView : public ControlView {
   }
 
   void bind(const WidgetLookup&) override {
-    QObject::connect(widget_, &QCheckBox::clicked, widget_, [this](bool checked) { box_.setChecked(checked); });
+    // Every change of the widget's state, also one that no click makes: a
+    // screen reader's toggle action changes it without a click. The echo of
+    // the control's own change finds the state already set.
+    QObject::connect(widget_, &QCheckBox::toggled, widget_, [this](bool checked) { box_.setChecked(checked); });
   }
   void show(Change change) override {
     if (change == Change::Checked) widget_->setChecked(box_.checked());

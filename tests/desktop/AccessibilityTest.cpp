@@ -153,6 +153,20 @@ TEST_F(AccessibilityTest, DescriptionsAreTheTooltipsAsPlainText) {
   EXPECT_EQ(description("ckCertify"), QStringLiteral("Numbers greater than 12 digits cannot be certified"));
 }
 
+// A reader's toggle action changes the check box without a click: the
+// control changes with it and runs its click handling. The separator lines
+// read as separators, not as frames named after the group box.
+TEST_F(AccessibilityTest, AReadersToggleReachesTheCheckBox) {
+  face("ckCertify")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(form.ckCertify.checked());
+  EXPECT_TRUE(form.lsMissed.enabled()) << "its click handling ran";
+  face("ckLog")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(form.ckLog.checked());
+  EXPECT_FALSE(form.txLogB.enabled());
+  EXPECT_EQ(face("Frame6")->role(), QAccessible::Separator);
+  EXPECT_EQ(face("frStatus")->role(), QAccessible::Separator);
+}
+
 TEST_F(AccessibilityTest, ValueLabelsAndCaptionsFollowWhatTheyShow) {
   form.lbPseudos.setCaption("3");
   form.stMissed.setCaption("Ignored: 2");
