@@ -27,7 +27,8 @@ class ListAccessible;
 /// so it keeps naming the same row while rows before it are dropped.
 class RowAccessible : public QAccessibleInterface {
  public:
-  RowAccessible(ListAccessible& list, std::uint64_t key) : list_(list), key_(key) {}
+  RowAccessible(ListAccessible& list, std::uint64_t key, std::uint64_t generation)
+      : list_(list), key_(key), generation_(generation) {}
 
   [[nodiscard]] std::uint64_t key() const { return key_; }
   [[nodiscard]] const ListAccessible& owner() const { return list_; }
@@ -51,6 +52,7 @@ class RowAccessible : public QAccessibleInterface {
  private:
   ListAccessible& list_;
   std::uint64_t key_;
+  std::uint64_t generation_;  ///< the list's rows generation it was made in
 };
 
 /// The list itself: role List, the rows its only children.
@@ -69,8 +71,8 @@ class ListAccessible : public QAccessibleWidget {
   [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override;
   [[nodiscard]] QAccessibleInterface* focusChild() const override;
 
-  /// The row of a key now; -1 when it has gone.
-  [[nodiscard]] int indexOfKey(std::uint64_t key) const;
+  /// The row of a key made in a generation, now; -1 when it has gone.
+  [[nodiscard]] int indexOfKey(std::uint64_t key, std::uint64_t generation) const;
   /// A row's band on the screen (global coordinates), whether or not it is
   /// scrolled into view.
   [[nodiscard]] QRect rowRect(int index) const;
@@ -84,9 +86,17 @@ class ListAccessible : public QAccessibleWidget {
   void announceCurrent();
 
  private:
-  /// Keeps the made rows in step with the rows dropped from the front.
-  void dropGoneFront() const;
-  /// Forgets every made row: the rows moved or went.
+  /// Whether rows went elsewhere than at the front (a clear, a removal
+  /// further down) since the last sync: the made rows then name other rows
+  /// or none. Rows appended and dropped from the front keep the count at
+  /// what the totals say.
+  [[nodiscard]] bool reshuffled() const;
+  /// Brings the made rows in step with the list: forgets the rows dropped
+  /// from the front, or all of them after a reshuffle. Never called from a
+  /// row's own functions, since it deletes rows.
+  void sync() const;
+  void dropGoneFront(std::uint64_t front) const;
+  /// Forgets every made row and starts a new generation of them.
   void dropAll() const;
   void send(int row, QAccessible::Event type) const;
   [[nodiscard]] std::uint64_t keyOf(int row) const {
@@ -94,12 +104,26 @@ class ListAccessible : public QAccessibleWidget {
   }
 
   mutable std::unordered_map<std::uint64_t, QAccessible::Id> made_;  ///< key -> registered row
-  mutable std::uint64_t front_ = 0;  ///< rows' removedFrontTotal when made_ was last brought in step
+  // The list's totals and row count at the last sync.
+  mutable std::uint64_t front_ = 0;     ///< removedFrontTotal
+  mutable std::uint64_t appended_ = 0;  ///< appendedTotal
+  mutable int count_ = 0;               ///< listCount
+  mutable std::uint64_t generation_ = 0;  ///< bumped whenever the made rows are forgotten
   /// Key of the current row last reported (rows dropped from the front
   /// move its index, not the row); none after a clear.
-  std::uint64_t currentKey_ = kNoRow;
+  mutable std::uint64_t currentKey_ = kNoRow;
   bool currentSelected_ = false;     ///< its selected state as last reported
   static constexpr std::uint64_t kNoRow = ~std::uint64_t{0};
+};
+
+/// Whether a reader listens (Qt's accessibility layer is active), kept by
+/// the layer's own reports: asked after every row change of a scan, it must
+/// cost no more than a load.
+bool readerListens = false;
+
+class ActivationWatch : public QAccessible::ActivationObserver {
+ public:
+  void accessibilityActiveChanged(bool active) override { readerListens = active; }
 };
 
 /// The lists whose interface has been made, for FollowListForAccessibility.
@@ -130,7 +154,7 @@ class FocusWatch : public QObject {
 
 // ---------------------------------------------------------------------------
 
-int RowAccessible::index() const { return list_.indexOfKey(key_); }
+int RowAccessible::index() const { return list_.indexOfKey(key_, generation_); }
 
 QWindow* RowAccessible::window() const { return list_.window(); }
 
@@ -169,6 +193,8 @@ QAccessible::State RowAccessible::state() const {
 
 ListAccessible::ListAccessible(ListView* view) : QAccessibleWidget(view, QAccessible::List) {
   front_ = view->list().removedFrontTotal();
+  appended_ = view->list().appendedTotal();
+  count_ = view->list().listCount();
   Made().insert(view, this);
   // The accessibility layer makes one interface per list for the list's
   // life, so one watch per list.
@@ -194,7 +220,8 @@ QAccessible::State ListAccessible::state() const {
 
 int ListAccessible::childCount() const { return rows().listCount(); }
 
-int ListAccessible::indexOfKey(std::uint64_t key) const {
+int ListAccessible::indexOfKey(std::uint64_t key, std::uint64_t generation) const {
+  if (generation != generation_ || reshuffled()) return -1;
   const std::uint64_t front = rows().removedFrontTotal();
   if (key < front) return -1;
   const std::uint64_t index = key - front;
@@ -203,14 +230,14 @@ int ListAccessible::indexOfKey(std::uint64_t key) const {
 
 QAccessibleInterface* ListAccessible::child(int index) const {
   if (index < 0 || index >= rows().listCount()) return nullptr;
-  dropGoneFront();
+  sync();
   const std::uint64_t key = keyOf(index);
   const auto found = made_.find(key);
   if (found != made_.end()) {
     if (QAccessibleInterface* row = QAccessible::accessibleInterface(found->second)) return row;
     made_.erase(found);
   }
-  auto* row = new RowAccessible(const_cast<ListAccessible&>(*this), key);
+  auto* row = new RowAccessible(const_cast<ListAccessible&>(*this), key, generation_);
   made_.emplace(key, QAccessible::registerAccessibleInterface(row));
   return row;
 }
@@ -254,9 +281,28 @@ bool ListAccessible::rowShowing(int index) const {
   return index >= top && (index - top) * height < list->viewport()->height();
 }
 
-void ListAccessible::dropGoneFront() const {
-  const std::uint64_t front = rows().removedFrontTotal();
-  if (front == front_) return;
+bool ListAccessible::reshuffled() const {
+  const platform::ListBox& list = rows();
+  const auto expected = static_cast<std::int64_t>(count_) +
+                        static_cast<std::int64_t>(list.appendedTotal() - appended_) -
+                        static_cast<std::int64_t>(list.removedFrontTotal() - front_);
+  return list.listCount() != expected;
+}
+
+void ListAccessible::sync() const {
+  const platform::ListBox& list = rows();
+  if (reshuffled()) {
+    dropAll();
+    currentKey_ = kNoRow;
+  } else if (list.removedFrontTotal() != front_) {
+    dropGoneFront(list.removedFrontTotal());
+  }
+  front_ = list.removedFrontTotal();
+  appended_ = list.appendedTotal();
+  count_ = list.listCount();
+}
+
+void ListAccessible::dropGoneFront(std::uint64_t front) const {
   // Usually one row went; after many, going through the made rows is
   // quicker than through every key that went.
   if (front - front_ <= made_.size()) {
@@ -276,12 +322,12 @@ void ListAccessible::dropGoneFront() const {
       }
     }
   }
-  front_ = front;
 }
 
 void ListAccessible::dropAll() const {
   for (const auto& [key, id] : made_) QAccessible::deleteAccessibleInterface(id);
   made_.clear();
+  ++generation_;
 }
 
 void ListAccessible::send(int row, QAccessible::Event type) const {
@@ -292,20 +338,8 @@ void ListAccessible::send(int row, QAccessible::Event type) const {
 }
 
 void ListAccessible::follow(Change change) {
+  sync();
   switch (change) {
-    case Change::RowRemoved:
-      if (rows().removedFrontTotal() != front_) {
-        dropGoneFront();
-      } else {
-        // A row further down went: the rows after it moved up.
-        dropAll();
-        currentKey_ = kNoRow;
-      }
-      break;
-    case Change::RowsCleared:
-      dropAll();
-      currentKey_ = kNoRow;
-      break;
     case Change::RowText:
       // Rows rewritten in place (the throughput table's few rows).
       for (const auto& [key, id] : made_) {
@@ -358,13 +392,18 @@ QAccessibleInterface* MakeListAccessible(const QString&, QObject* object) {
 void InstallListAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(MakeListAccessible);
+    static ActivationWatch watch;
+    QAccessible::installActivationObserver(&watch);
+    readerListens = QAccessible::isActive();
     return true;
   }();
   (void)installed;
 }
 
 void FollowListForAccessibility(ListView& view, Change change) {
-  if (Made().isEmpty()) return;
+  // Nothing to tell while no reader listens; the made rows catch up with
+  // the list when one next asks for a row.
+  if (!readerListens) return;
   if (ListAccessible* list = Made().value(&view, nullptr)) list->follow(change);
 }
 

@@ -51,6 +51,6 @@ export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 status=0
-dbus-run-session -- "$python" "${ATSPI_TREE:-$here/atspi_tree.py}" "$program" 2> >(grep -v '^dbus-daemon\[' >&2) || status=$?
+dbus-run-session -- "$python" "$here/atspi_tree.py" "$program" 2> >(grep -v '^dbus-daemon\[' >&2) || status=$?
 [[ $status == 77 ]] && unavailable "the accessibility bus did not start"
 exit "$status"

@@ -214,14 +214,21 @@ TEST_F(AccessibilityTest, ARowKeepsItsTextWhileOlderRowsGo) {
   const QAccessible::Id first = QAccessible::uniqueId(list->child(0));
   QAccessibleInterface* sixth = list->child(5);
   for (int dropped = 0; dropped < 3; ++dropped) form.lsComp.removeItem(0);
-  EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
+  const auto gone = [](QAccessible::Id id) {
+    QAccessibleInterface* row = QAccessible::accessibleInterface(id);
+    return row == nullptr || !row->isValid();
+  };
+  EXPECT_TRUE(gone(first));
   EXPECT_EQ(sixth->text(QAccessible::Name), QStringLiteral("row 5"));
   EXPECT_EQ(list->indexOfChild(sixth), 2);
   EXPECT_EQ(list->child(2), sixth);
   const QAccessible::Id kept = QAccessible::uniqueId(sixth);
   form.lsComp.clear();
-  EXPECT_EQ(QAccessible::accessibleInterface(kept), nullptr);
-  EXPECT_EQ(list->childCount(), 0);
+  EXPECT_TRUE(gone(kept));
+  form.lsComp.addItem("new row");  // at the key the first row had
+  EXPECT_TRUE(gone(kept));
+  EXPECT_EQ(list->childCount(), 1);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("new row"));
 }
 
 TEST_F(AccessibilityTest, ThirtyTwoThousandRowsAreReadAnywhere) {
