@@ -1,15 +1,20 @@
 #include "desktop/ControlViews.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "desktop/Fields.h"
+#include "desktop/ListAccessible.h"
 #include "desktop/ListView.h"
 #include "desktop/TextMapping.h"
 
+#include <string_view>
 #include <utility>
 
 namespace desktop {
@@ -22,6 +27,143 @@ namespace {
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // ---------------------------------------------------------------------------
+// What a screen reader says of a control: its name and its description.
+// Check boxes, buttons and the group box are named by their own captions
+// (Qt reads those, without the access-key marks); the description of every
+// control is its tooltip as plain text. The table names the controls whose
+// caption does not say what they are: the fields and lists, named after the
+// caption beside them, and the labels that show a value.
+
+/// How a label's name is made from its caption.
+enum class LabelName {
+  Fixed,     ///< not a label: the name alone
+  Prefixed,  ///< "name: caption" ("Pseudoprime count: 3"); the name alone while empty
+  OrName,    ///< the caption, which says what it counts; the name while empty
+};
+
+struct SpokenName {
+  std::string_view control;
+  const char* name;
+  LabelName rule = LabelName::Fixed;
+};
+
+constexpr SpokenName kSpokenNames[] = {
+    {"txStart", "Start"},
+    {"txEnd", "End"},
+    {"lsPrimes", "Primes"},
+    {"lsComp", "Composites"},
+    {"txBases", "# of Bases"},
+    {"cbCorvanic", "Mode"},
+    {"txLogB", "LogB base"},
+    {"txLogx", "LogB multiplier"},
+    {"txExp", "Root degree"},
+    {"txCubeRoot", "Root window"},
+    {"lsPseudo", "Pseudoprimes"},
+    {"txSelect", "Selected row"},
+    {"txErr", "Status"},
+    {"lsMissed", "Ignored"},
+    {"lsResistant", "Resistant"},
+    {"cbtimes", "Timer"},
+    {"lbPrimeCnt", "Prime count", LabelName::OrName},
+    {"lbPseudos", "Pseudoprime count", LabelName::Prefixed},
+    {"lbLogR", "Current LogB bound", LabelName::Prefixed},
+    {"lbCubeRoot", "Current Root window", LabelName::Prefixed},
+    {"lbMissedCnt", "Ignored count", LabelName::Prefixed},
+    {"lbResistCnt", "Resistant count", LabelName::Prefixed},
+    {"stTime", "Latest speed", LabelName::Prefixed},
+    {"lbTimer", "Elapsed time", LabelName::OrName},
+    {"stMissed", "Ignored status", LabelName::OrName},
+    {"stResistant", "Resistant status", LabelName::OrName},
+};
+
+const SpokenName* FindSpokenName(const platform::Control& control) {
+  for (const SpokenName& entry : kSpokenNames) {
+    if (entry.control == control.name()) return &entry;
+  }
+  return nullptr;
+}
+
+/// A caption as it reads: "&&" is an ampersand, a single "&" marks the
+/// access key and is not said.
+QString WithoutAccessKey(const std::string& caption) {
+  QString text;
+  const QString source = Text(caption);
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    if (source[i] == QChar('&') && i + 1 < source.size()) ++i;
+    text.append(source[i]);
+  }
+  return text;
+}
+
+/// The spoken name of a label with the caption it shows now.
+QString LabelSpokenName(const platform::Label& label) {
+  const QString caption = WithoutAccessKey(label.caption()).trimmed();
+  const SpokenName* entry = FindSpokenName(label);
+  if (entry == nullptr) return caption;
+  const QString name = QString::fromLatin1(entry->name);
+  if (caption.isEmpty()) return name;
+  return entry->rule == LabelName::Prefixed ? name + QStringLiteral(": ") + caption : caption;
+}
+
+/// Keeps a widget's accessible description on its control's tooltip, as
+/// plain text: the widget's own tooltip may be markup (a tip with "<" is
+/// shown as escaped rich text), which a reader would read out raw.
+class DescriptionWatch : public QObject {
+ public:
+  DescriptionWatch(const platform::Control& control, QWidget* widget)
+      : QObject(widget), control_(control), widget_(widget) {
+    widget->installEventFilter(this);
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ToolTipChange) show();
+    return false;
+  }
+
+ private:
+  void show() {
+    const QString text = Text(control_.tooltip());
+    if (widget_->accessibleDescription() != text) widget_->setAccessibleDescription(text);
+  }
+  const platform::Control& control_;
+  QWidget* widget_;
+};
+
+/// Names a control's widget for assistive technology and keeps its
+/// description on the tooltip.
+void GiveSpokenName(platform::Control& control, QWidget* widget) {
+  if (const SpokenName* entry = FindSpokenName(control); entry != nullptr && entry->rule == LabelName::Fixed) {
+    const QString name = QString::fromLatin1(entry->name);
+    widget->setAccessibleName(name);
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+      // On Linux a drop-down list is named by its chosen item, and a reader
+      // learns what it is from the label that labels it: the layout has
+      // none beside the mode list, so an unseen one says it.
+      auto* label = new QLabel(name, widget->parentWidget());
+      label->setObjectName(QString::fromStdString(control.name()) + QStringLiteral("_label"));
+      label->setBuddy(widget);
+      label->hide();
+    }
+  } else if (control.kind() == ControlKind::Label) {
+    widget->setAccessibleName(LabelSpokenName(static_cast<platform::Label&>(control)));
+  }
+  new DescriptionWatch(control, widget);
+}
+
+/// A separator line is a separator to a screen reader, not a frame (nor,
+/// inside the group box, a second "Detect Pseudoprimes").
+QAccessibleInterface* SeparatorAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("QFrame")) return nullptr;
+  auto* frame = qobject_cast<QFrame*>(object);
+  if (frame == nullptr || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine)) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(frame, QAccessible::Separator);
+}
+
+// ---------------------------------------------------------------------------
 
 QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
   switch (frame.style()) {
@@ -31,6 +173,11 @@ QWidget* MakeFrameWidget(const platform::Frame& frame, QWidget* parent) {
       return widget;
     }
     case platform::FrameStyle::Line: {
+      static const bool separators = [] {
+        QAccessible::installFactory(SeparatorAccessible);
+        return true;
+      }();
+      (void)separators;
       auto* line = new QFrame(parent);
       line->setFrameShape(QFrame::HLine);
       line->setFrameShadow(QFrame::Sunken);
@@ -73,7 +220,10 @@ class LabelView : public ControlView {
   }
   void show(Change change) override {
     if (change != Change::Caption || pending_) return;
-    deferred_.add(pending_, [this] { widget_->setText(Text(label_.caption())); });
+    deferred_.add(pending_, [this] {
+      widget_->setText(Text(label_.caption()));
+      widget_->setAccessibleName(LabelSpokenName(label_));
+    });
   }
 
  private:
@@ -162,7 +312,10 @@ class CheckView : public ControlView {
   }
 
   void bind(const WidgetLookup&) override {
-    QObject::connect(widget_, &QCheckBox::clicked, widget_, [this](bool checked) { box_.setChecked(checked); });
+    // Every change of the widget's state, also one that no click makes: a
+    // screen reader's toggle action changes it without a click. The echo of
+    // the control's own change finds the state already set.
+    QObject::connect(widget_, &QCheckBox::toggled, widget_, [this](bool checked) { box_.setChecked(checked); });
   }
   void show(Change change) override {
     if (change == Change::Checked) widget_->setChecked(box_.checked());
@@ -200,14 +353,23 @@ class ComboView : public ControlView {
 class ListBoxView : public ControlView {
  public:
   ListBoxView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred)
-      : ControlView(list, new ListView(list, parent, deferred)), widget_(static_cast<ListView*>(widget())) {}
+      : ControlView(list, MakeListView(list, parent, deferred)), widget_(static_cast<ListView*>(widget())) {}
 
   [[nodiscard]] bool coloursOnBase() const override { return true; }
 
   void bind(const WidgetLookup&) override { widget_->bind(); }
-  void show(Change change) override { widget_->rowsChanged(change); }
+  void show(Change change) override {
+    widget_->rowsChanged(change);
+    FollowListForAccessibility(*widget_, change);
+  }
 
  private:
+  static ListView* MakeListView(platform::ListBox& list, QWidget* parent, ShowQueue& deferred) {
+    // Before the widget exists: its interface is made when a reader asks.
+    InstallListAccessibility();
+    return new ListView(list, parent, deferred);
+  }
+
   ListView* widget_;
 };
 
@@ -236,8 +398,10 @@ class ButtonView : public ControlView {
 
 }  // namespace
 
-std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
-                                      ShowQueue& deferred) {
+namespace {
+
+std::unique_ptr<ControlView> MakeKindView(platform::Control& control, QWidget* parent,
+                                          ShowQueue& deferred) {
   switch (control.kind()) {
     case ControlKind::Frame:
       return std::make_unique<ControlView>(
@@ -259,6 +423,15 @@ std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* paren
       return nullptr;
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ControlView> MakeView(platform::Control& control, QWidget* parent,
+                                      ShowQueue& deferred) {
+  std::unique_ptr<ControlView> view = MakeKindView(control, parent, deferred);
+  if (view != nullptr) GiveSpokenName(control, view->widget());
+  return view;
 }
 
 }  // namespace desktop

@@ -5,7 +5,10 @@
 // control's own properties to the widget; bind() connects the widget's user
 // actions to the control's user... methods, which raise the same events as
 // the program's changes. The properties every control has (place, enabled,
-// visible, tooltip, colours, focus) are the window's to show.
+// visible, tooltip, colours, focus) are the window's to show. Every view also
+// gives its widget what a screen reader says of it: a name (its caption, or
+// for fields, lists and value labels what they hold) and its tooltip as
+// plain text for description.
 
 #include <QWidget>
 

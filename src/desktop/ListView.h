@@ -8,7 +8,8 @@
 // the anchor, Ctrl toggles single rows) on the ListBox's row flags; moving
 // the current row reports it through userSetCurrentRow, which raises the
 // list's click. Selected rows drag out as text, one row per line; Ctrl+C
-// copies them.
+// copies them. The context menu (right button, the Menu key, Shift+F10)
+// copies and saves rows (ListMenu.cpp, texts in ListExport.h).
 
 #include <QAbstractScrollArea>
 #include <QMimeData>
@@ -51,6 +52,9 @@ class ListView : public QAbstractScrollArea {
   /// The drag (and clipboard) data of the selected rows: text/plain.
   [[nodiscard]] std::unique_ptr<QMimeData> selectedRowsMime() const;
 
+  /// Opens the rows' context menu at a point of the screen (ListMenu.cpp).
+  void openRowMenu(const QPoint& globalPos);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -66,8 +70,18 @@ class ListView : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  // The context menu (ListMenu.cpp): Shift+F10 opens it at the current row,
+  // as the Menu key's context-menu event does.
+  bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The context menu (ListMenu.cpp).
+  [[nodiscard]] QPoint keyboardMenuPoint() const;
+  /// Asks for a file and writes the text there; after a failed write says
+  /// why and asks again, until the text is saved or the user cancels.
+  void saveRowsAs(const std::string& text, const QString& title, const QString& suggested);
+
   void scheduleRefresh();
   /// Brings the scroll bars in step with the row count, extent and top row.
   void refresh();

@@ -220,6 +220,11 @@ void ListBox::checkRow(int index) const {
   if (index < 0 || index >= listCount()) throw RunError(ErrorKind::OutOfRange);
 }
 
+std::uint64_t ListBox::filingSerial(int index) const {
+  checkRow(index);
+  return rows_[static_cast<std::size_t>(index)].serial;
+}
+
 const std::string& ListBox::list(int index) const {
   checkRow(index);
   return rows_[static_cast<std::size_t>(index)].text;

@@ -414,6 +414,11 @@ class ListBox : public Control {
   void setRowText(int index, std::string text);
 
   [[nodiscard]] bool selected(int index) const;
+  /// Where the row stands in the filing order of the window's budgeted
+  /// lists: a later row has a larger number (0 outside the budget, and for
+  /// rows filed before the list joined it). A row the list does not have
+  /// raises OutOfRange.
+  [[nodiscard]] std::uint64_t filingSerial(int index) const;
   /// The program's change of a row's selection; raises no click event. A row
   /// the list does not have raises OutOfRange.
   void setSelected(int index, bool on);
