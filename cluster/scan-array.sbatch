@@ -188,11 +188,27 @@ trap 'true' TERM
 status=$?
 echo "$status" >"$out/part-$k.status.tmp" && mv "$out/part-$k.status.tmp" "$out/part-$k.status"
 
+# Whether part $1, which has no status, has ended all the same: its task of
+# this job has left the queue (killed hard, say) or was never in it (a part of
+# an earlier job). One that Slurm is still cleaning up is waited for a while.
+ended_without_status() {
+  local i=$1 state
+  for _ in $(seq 30); do
+    state=$(squeue -h -j "${SLURM_ARRAY_JOB_ID:-0}_$i" -o %T 2>/dev/null | head -n 1)
+    [[ -z $state ]] && return 0
+    [[ $state == COMPLETING ]] || return 1
+    sleep 1
+  done
+  return 1
+}
+
 # The last part to finish joins them all (the lock keeps two from doing it);
-# a part still running has no status yet.
+# a part still pending or running has no status yet.
 (
   flock 9
-  for ((i = 1; i <= n; i++)); do [[ -f $out/part-$i.status ]] || exit 0; done
+  for ((i = 1; i <= n; i++)); do
+    [[ -f $out/part-$i.status ]] || ended_without_status "$i" || exit 0
+  done
   join_parts "$out" "$n" "$k"
 ) 9>"$out/join.lock"
 exit "$status"
