@@ -206,6 +206,20 @@ bash -c "$again" 2>/dev/null || fail "the printed line failed: $again"
 bash "$cluster/scan-array.sbatch" --join "$work/out" 3 || fail "--join failed after part 1 ran again"
 cmp "$work/one.rows" "$work/out/scan.rows" || fail "the rows joined after a hand run differ"
 
+# A part of another command beside the job's own: the join refuses it,
+# names it, and joins nothing.
+mkdir "$work/mixed"
+for k in 1 3; do cp "$work"/out/part-$k.* "$work/mixed/"; done
+sed -i "s#$work/out/#$work/mixed/#" "$work"/mixed/part-*.ckpt
+"$program" scan --part=2/3 --output="$work/mixed/part-2.rows" --checkpoint="$work/mixed/part-2.ckpt" \
+  --summary="$work/mixed/part-2.json" --mode=first 1000000000 1001200000 2>/dev/null
+if bash "$cluster/scan-array.sbatch" --join "$work/mixed" 3 2>"$work/join.err"; then
+  fail "--join joined a part of another command"
+fi
+grep -q "part 2 of 3 belongs to another command than part 1" "$work/join.err" ||
+  { cat "$work/join.err" >&2; fail "--join did not name the part of another command"; }
+[[ ! -e $work/mixed/scan.rows && ! -e $work/mixed/scan.status ]] || fail "--join wrote a join of mixed parts"
+
 # No parts: refused, and stdin is not copied anywhere.
 mkdir "$work/none"
 if echo stray | bash "$cluster/scan-array.sbatch" --join "$work/none" 0 2>/dev/null; then
