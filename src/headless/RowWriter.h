@@ -45,7 +45,7 @@ namespace headless {
 /// The most bytes one write call hands to the output.
 inline constexpr std::size_t kWriteBytes = 64 * 1024;
 /// The most bytes a write call hands over once a stop has been seen.
-inline constexpr std::size_t kStopWriteBytes = 4096;
+inline constexpr std::size_t kStopWriteBytes = 1024;
 /// How long the writes after a stop may take before the output is cut.
 inline constexpr std::chrono::milliseconds kStopGrace{300};
 

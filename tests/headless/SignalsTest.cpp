@@ -52,11 +52,13 @@ Ended RunSignalled(const std::vector<std::string>& args, const Start& start, con
   const int errFd = mkstemp(errPath);
   const pid_t child = fork();
   if (child == 0) {
+    // Only what the case sets, whatever this process was started with.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     for (const int s : start.ignored) signal(s, SIG_IGN);
     sigset_t blocked;
     sigemptyset(&blocked);
     for (const int s : start.blocked) sigaddset(&blocked, s);
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     // Pending across exec: sent before the program's first instruction.
     for (const int s : start.blocked) kill(getpid(), s);
     dup2(ends[1], STDOUT_FILENO);
