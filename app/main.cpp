@@ -15,10 +15,21 @@
 #include <string>
 
 #include "desktop/DesktopApp.h"
+#include "headless/HeadlessPlatform.h"
 #include "headless/MessageText.h"
 #include "headless/ScanCommand.h"
 
 namespace {
+
+/// The scan's stop signals are caught from the program's first moment: this
+/// runs before the libraries' own start-up code (some milliseconds of it),
+/// so that a SIGTERM sent right after the start still ends the run with a
+/// resume line. The window keeps the default handling.
+void CatchScanSignalsFirst(int argc, char** argv, char**) {
+  if (argc >= 2 && std::strcmp(argv[1], "scan") == 0) headless::HeadlessPlatform::InstallStopHandlers();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kCatchScanSignalsFirst)(int, char**, char**) =
+    CatchScanSignalsFirst;
 
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;

@@ -10,16 +10,56 @@
 #                                        each by its process id
 #
 # Needs root (slurmd runs jobs as their users) and the Debian packages
-# slurm-wlm and munge; munged uses the key the package installed
-# (/etc/munge/munge.key). Processes are tracked through /proc
+# slurm-wlm and munge; munged gets a key of its own, made afresh in
+# DIR/munge at each start (mungekey), so the system's key is not touched and
+# munged checks every file as it would in production. Processes are tracked through /proc
 # (proctrack/linuxproc) and tasks are not confined (task/none), so no cgroup
-# setup is needed.
+# setup is needed. The daemons listen on 127.0.0.1 only.
+#
+# DIR is trusted with root's daemons, so it must be root's alone: owned by
+# root and writable by nobody else, as must every folder above it and the
+# folders the daemons keep under it; otherwise the script refuses it. DIR and
+# the folders above it must also be open to all (o+x) for munged's socket. Its
+# files are made afresh (an old one is removed, never written through), and
+# a process named in DIR/*.pid is stopped only when /proc shows it is that
+# daemon started for DIR.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
 action=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
+refuse() { echo "local-cluster: $*" >&2; exit 1; }
+
+# A folder that only root can change: owned by root, not a symlink, not
+# writable by group or others (a sticky /tmp above it is fine).
+root_only() {
+  local path=$1 owner mode
+  [[ -L $path ]] && refuse "$path is a symlink"
+  [[ -d $path ]] || refuse "$path is not a folder"
+  owner=$(stat -c %u "$path")
+  mode=$(stat -c %a "$path")
+  [[ $owner -eq 0 ]] || refuse "$path belongs to user $owner, not root"
+  if (( 8#$mode & 8#022 )) && ! { (( 8#$mode & 8#1000 )) && [[ $path != "$dir" ]]; }; then
+    refuse "$path can be written by others (mode $mode)"
+  fi
+}
+
+if [[ $action == start && ! -e $2 ]]; then
+  mkdir -p -m 755 "$2"
+fi
+[[ -d $2 ]] || refuse "$2 is not a folder"
+dir=$(cd "$2" && pwd -P)
+# DIR and every folder above it: root's alone, and open for everyone to pass
+# through (munged's socket is under DIR, and munged checks that).
+check_path() {
+  local path=$dir
+  while true; do
+    root_only "$path"
+    (( 8#$(stat -c %a "$path") & 8#001 )) || refuse "munged needs $path open to all (chmod o+x)"
+    [[ $path == / ]] && break
+    path=$(dirname "$path")
+  done
+}
 
 # Ports nobody listens on (checked in /proc/net/tcp and tcp6).
 port_in_use() {
@@ -48,12 +88,25 @@ show_logs() {
   done
 }
 
+# Whether process $2 is daemon $1 started for this DIR: its program and the
+# DIR path its command line names (the configuration or munge's socket).
+is_ours() {
+  local name=$1 pid=$2 words
+  [[ $pid =~ ^[1-9][0-9]*$ && -r /proc/$pid/cmdline ]] || return 1
+  words=$(tr '\0' '\n' <"/proc/$pid/cmdline")
+  [[ $(basename "$(head -n 1 <<<"$words")") == "$name" ]] || return 1
+  grep -qxF -e "$dir/slurm.conf" -e "--socket=$dir/munge/munge.socket" <<<"$words"
+}
+
 stop() {
   local name pid
   for name in slurmd slurmctld munged; do
-    [[ -f $dir/$name.pid ]] || continue
-    pid=$(cat "$dir/$name.pid")
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    [[ -f $dir/$name.pid && ! -L $dir/$name.pid ]] || { rm -f "$dir/$name.pid"; continue; }
+    pid=$(head -c 32 "$dir/$name.pid")
+    if ! is_ours "$name" "$pid"; then
+      [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null &&
+        echo "local-cluster: process $pid is not the $name of $dir; left alone" >&2
+    elif kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
       for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
       kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
@@ -70,9 +123,24 @@ start() {
   for tool in munged slurmctld slurmd; do
     command -v "$tool" >/dev/null || { echo "local-cluster: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
   done
+  check_path
   stop  # what an earlier start in DIR left running
-  mkdir -p "$dir/state" "$dir/spool" "$dir/munge"
-  chmod 700 "$dir/munge"
+  local sub file
+  for sub in state spool munge; do
+    [[ -e $dir/$sub || -L $dir/$sub ]] || mkdir -m 700 "$dir/$sub"
+    root_only "$dir/$sub"
+  done
+  chmod 755 "$dir/munge"  # munged wants its socket's folder open to every client
+  # Every file the script or the daemons write in DIR is made afresh: an old
+  # one (or a symlink in its place) is removed, and the new one is created
+  # only where nothing is (noclobber: O_EXCL, so no symlink is followed).
+  for file in slurm.conf munged.log slurmctld.log slurmd.log slurmctld.pidfile slurmd.pidfile \
+      munged.pid slurmctld.pid slurmd.pid munge/munged.pid munge/munge.seed munge/munge.key; do
+    rm -f "$dir/$file"
+  done
+  set -o noclobber
+  for file in munged.log slurmctld.log slurmd.log; do : >"$dir/$file"; done
+  mungekey --create --keyfile="$dir/munge/munge.key"
 
   local node ctld_port node_port cpus
   node=$(hostname -s)
@@ -81,14 +149,15 @@ start() {
   # The node's hardware as slurmd sees it, so it registers without a mismatch.
   cpus=$(slurmd -C | head -1 | sed -e 's/^NodeName=[^ ]* //' -e 's/ RealMemory=[0-9]*//')
 
-  munged --force --foreground --socket="$dir/munge/munge.socket" \
+  munged --foreground --socket="$dir/munge/munge.socket" \
     --pid-file="$dir/munge/munged.pid" --log-file="$dir/munged.log" \
-    --seed-file="$dir/munge/munge.seed" --key-file=/etc/munge/munge.key \
+    --seed-file="$dir/munge/munge.seed" --key-file="$dir/munge/munge.key" \
     >>"$dir/munged.log" 2>&1 &
   echo $! >"$dir/munged.pid"
 
   cat >"$dir/slurm.conf" <<EOF
 ClusterName=corvanic-local
+CommunicationParameters=NoCtldInAddrAny,NoInAddrAny
 SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=$ctld_port
 SlurmdPort=$node_port

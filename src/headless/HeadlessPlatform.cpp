@@ -1,10 +1,12 @@
 #include "headless/HeadlessPlatform.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "headless/MessageText.h"
 #include "scan/RunControl.h"
@@ -21,6 +23,9 @@ volatile std::sig_atomic_t firstSignal = 0;   ///< the first stop signal, or 0
 volatile std::sig_atomic_t secondSignal = 0;  ///< the second stop signal, or 0
 volatile std::sig_atomic_t stopSignalSeen = 0;  ///< any stop signal not yet acted on
 volatile std::sig_atomic_t heartbeat = 0;     ///< a heartbeat not yet acted on
+/// Which of kStopSignals have our handler (those ignored at start do not).
+volatile std::sig_atomic_t caught[std::size(kStopSignals)] = {};
+bool installed = false;
 
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -39,7 +44,9 @@ extern "C" void OnStopSignal(int signal) {
     firstSignal = signal;
   } else if (secondSignal == 0) {
     secondSignal = signal;
-    for (int s : kStopSignals) Handle(s, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      if (caught[i] != 0) Handle(kStopSignals[i], SIG_DFL);
+    }
   }
   stopSignalSeen = 1;
 }
@@ -55,22 +62,49 @@ void SetHeartbeat(long microseconds) {
 
 }  // namespace
 
-void HeadlessPlatform::CatchSignals() {
-  firstSignal = 0;
-  secondSignal = 0;
-  stopSignalSeen = 0;
-  heartbeat = 0;
-  for (int s : kStopSignals) Handle(s, OnStopSignal);
+void HeadlessPlatform::InstallStopHandlers() {
+  if (installed) return;
+  installed = true;
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    struct sigaction old {};
+    sigaction(kStopSignals[i], nullptr, &old);
+    // An ignored signal is the caller's choice (nohup, trap '' HUP): it
+    // stays ignored, also after a second signal.
+    if (old.sa_handler == SIG_IGN) continue;
+    Handle(kStopSignals[i], OnStopSignal);
+    caught[i] = 1;
+    sigaddset(&stops, kStopSignals[i]);
+  }
   Handle(SIGALRM, OnHeartbeat);
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void HeadlessPlatform::CatchSignals() {
+  InstallStopHandlers();
+  heartbeat = 0;
   SetHeartbeat(kHeartbeatMicroseconds);
 }
+
+HoldStopSignals::HoldStopSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : kStopSignals) sigaddset(&held, s);
+  sigaddset(&held, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HoldStopSignals::~HoldStopSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 
 void HeadlessPlatform::yield() {
-  if (stopSignalSeen != 0) [[unlikely]] onSignal();
+  // Only the run's own window acts on a signal; a window that only reads the
+  // options leaves it to the run.
+  if (stopSignalSeen != 0 && form_ != nullptr) [[unlikely]] onSignal();
   if (heartbeat != 0) [[unlikely]] {
     heartbeat = 0;
     if (onHeartbeat) onHeartbeat();
@@ -80,8 +114,8 @@ void HeadlessPlatform::yield() {
 void HeadlessPlatform::onSignal() {
   stopSignalSeen = 0;
   if (secondSignal != 0) {
-    if (onStopAtOnce) onStopAtOnce(secondSignal);
-    std::_Exit(128 + secondSignal);
+    if (onStopAtOnce) onStopAtOnce(firstSignal);
+    std::_Exit(128 + firstSignal);
   }
   if (!pauseSent_ && form_ != nullptr) {
     pauseSent_ = true;

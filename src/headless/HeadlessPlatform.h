@@ -7,6 +7,14 @@
 // number under test finishes and the run ends with a resume point; after a
 // second one the next yield runs onStopAtOnce, which ends the program.
 // Timer1 never fires here: its clock and throughput table are not shown.
+//
+// The handlers go in first thing (InstallStopHandlers), before the options
+// are read, so that a signal at any moment of the command is a stop with a
+// resume line. A stop signal that was ignored when the program started
+// (nohup, `trap '' HUP`) stays ignored. A run ends with 128 + the first stop
+// signal however many follow it: the later ones only hurry the stop.
+
+#include <signal.h>
 
 #include <cstdint>
 #include <functional>
@@ -20,19 +28,42 @@ class Form1;
 
 namespace headless {
 
+/// While it lives, this thread holds the stop signals and the heartbeat
+/// back; a thread started meanwhile keeps them held for good. The workers of
+/// the parallel scan are started so: the signals go to the thread that
+/// writes, whose handlers then count them one after the other and whose
+/// blocked write they cut short.
+class HoldStopSignals {
+ public:
+  HoldStopSignals();
+  ~HoldStopSignals();
+  HoldStopSignals(const HoldStopSignals&) = delete;
+  HoldStopSignals& operator=(const HoldStopSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 class HeadlessPlatform final : public platform::Platform {
  public:
   /// The window whose run a signal pauses.
   void attach(ui::Form1& form) { form_ = &form; }
 
-  /// Installs the handlers of SIGINT, SIGTERM and SIGHUP and starts the
-  /// heartbeat. After a second of these signals the default handling is
-  /// back, so a third ends the program even where no yield comes.
+  /// Installs the handlers of SIGINT, SIGTERM and SIGHUP, once; one that
+  /// was ignored at start is left ignored. A stop signal held blocked by
+  /// whoever started the program is let in once its handler is there (one
+  /// sent before then arrives now). After a second of these signals the
+  /// default handling is back, so a third ends the program even where no
+  /// yield comes.
+  static void InstallStopHandlers();
+  /// Installs the handlers if that has not been done, and starts the
+  /// heartbeat. Signals caught before are kept: the run stops at once.
   static void CatchSignals();
   /// Stops the heartbeat. The stop signals stay caught (and only recorded)
   /// so that one arriving after the run cannot cut its last rows short.
   static void StopHeartbeat();
-  /// The first stop signal caught since CatchSignals, or 0.
+  /// The first stop signal caught, or 0. The exit status of a stopped run
+  /// is 128 + this signal.
   [[nodiscard]] static int FirstSignal();
 
   // --- Platform
@@ -51,8 +82,8 @@ class HeadlessPlatform final : public platform::Platform {
 
   /// Called at the first yield after each heartbeat.
   std::function<void()> onHeartbeat;
-  /// Called at the first yield after a second stop signal, with that
-  /// signal; it must end the program.
+  /// Called at the first yield after a second stop signal, with the first
+  /// one (the exit status is 128 + it); it must end the program.
   std::function<void(int signal)> onStopAtOnce;
   /// Called before the program ends from inside the run (flushes output).
   std::function<void()> onEnd;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless/HeadlessPlatform.h"
 #include "headless/Stretch.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -357,7 +358,11 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
 
   std::vector<std::thread> workers;
   const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));
-  for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
+  {
+    // The stop signals are this thread's: the workers start with them held.
+    const HoldStopSignals held;
+    for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
+  }
 
   JobsEnd end;
   RowCounts written;  // counts of the chunks before the head

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "headless/Stretch.h"
+
 namespace headless {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr int kExitClosedPipe = 128 + 13;  // as SIGPIPE's own end
 }  // namespace
 
 RowWriter::RowWriter(int fd, std::size_t block, std::uint64_t base)
-    : fd_(fd), block_(block), length_(base) {
+    : fd_(fd), block_(block), length_(base), written_(base) {
   buffer_.reserve(block_ + 4096);
 }
 
@@ -37,18 +39,98 @@ void RowWriter::finishNumber() {
 }
 
 void RowWriter::write(std::size_t size) {
+  if (cut_) {
+    // Nothing after a cut goes out.
+    buffer_.clear();
+    finished_ = 0;
+    return;
+  }
   if (size == 0) return;
+  std::optional<RowMark> end;
+  if (size == finished_ && markFinished) {
+    RowMark mark = markFinished();
+    if (mark.length == written_ + size) end = std::move(mark);
+  }
   if (beforeWrite) beforeWrite();
   std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, size - done);
+  std::size_t stop = size;  // where this write ends: the size, or a cut
+  std::optional<RowMark> cut;
+  bool looked = false;  // for a cut, once
+  while (done < stop) {
+    if (!looked && end && pastGrace()) {
+      looked = true;
+      cut = boundaryFrom(done, size, *end);
+      if (cut) stop = static_cast<std::size_t>(cut->length - written_);
+      if (done == stop) break;
+    }
+    const auto began = stopping_ ? Clock::now() : Clock::time_point{};
+    // Once stopping, a call hands over no more than a slow pipe takes in a
+    // moment, so that the cut is looked for in time.
+    const std::size_t most = stopping_ ? kStopWriteBytes : kWriteBytes;
+    const ssize_t n = ::write(fd_, buffer_.data() + done, std::min(stop - done, most));
+    if (stopping_) stopWrites_ += Clock::now() - began;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     if (n == 0) fail(EIO);
     done += static_cast<std::size_t>(n);
   }
+  written_ += stop;
+  if (cut) {
+    cut_ = std::move(cut);
+    buffer_.clear();
+    finished_ = 0;
+    return;
+  }
   buffer_.erase(0, size);
   finished_ -= std::min(finished_, size);
+  lastMark_ = std::move(end);
+}
+
+bool RowWriter::pastGrace() {
+  if (!stopping_) {
+    if (!stopRequested || !stopRequested()) return false;
+    stopping_ = true;
+  }
+  return stopWrites_ >= kStopGrace;
+}
+
+std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t size,
+                                               const RowMark& end) const {
+  // The rows are counted from the boundary at the start of the buffer.
+  if (!lastMark_ || lastMark_->length != written_) return std::nullopt;
+  const RowMark& start = *lastMark_;
+  if (from == 0) return start;
+  const platform::Number two(2);
+  RowCounts counts = start.counts;
+  Offset numbers = 0;
+  bool belowTwo = start.next < two;  // numbers below 2 are not tested
+  std::optional<RowMark> found;
+  const std::string_view rows = std::string_view(buffer_).substr(0, size);
+  std::size_t at = 0;
+  while (at < rows.size()) {
+    const std::size_t lineEnd = rows.find('\n', at);
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view line = rows.substr(at, lineEnd - at);
+    const std::string_view list = line.substr(0, line.find('\t'));
+    at = lineEnd + 1;
+    if (list == "verdict") continue;
+    const auto named = std::find_if(kListNames.begin(), kListNames.end(),
+                                    [&](const char* name) { return list == name; });
+    if (named == kListNames.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(named - kListNames.begin());
+    ++counts.rows[index];
+    if (index > 1) continue;  // only a primes or composites row ends a number
+    if (belowTwo && NumberAt(start.next, numbers) >= two) belowTwo = false;
+    if (!belowTwo) ++counts.tested;
+    ++numbers;
+    if (!found && at >= from) found = RowMark{written_ + at, NumberAt(start.next, numbers), counts};
+  }
+  // The boundaries found must be those the two marks tell.
+  if (numbers != CountNumbers(start.next, end.next - platform::Number(1)) ||
+      counts.rows != end.counts.rows || counts.tested != end.counts.tested) {
+    return std::nullopt;
+  }
+  return found;
 }
 
 void RowWriter::sync() {

@@ -12,14 +12,49 @@
 // A write that fails ends the program at once: a closed pipe quietly with
 // status 141, as if SIGPIPE had ended it, any other failure with
 // "Error: cannot write the results: <reason>" on stderr and status 1.
+//
+// Bytes go out at most kWriteBytes per call, and between calls the writer
+// asks whether the run is to stop. A stop does not wait for a slow reader
+// (a pipe drained at 10 kB/s, a terminal): once the writes after it have
+// taken kStopGrace, the output is cut at the next number boundary and
+// nothing after it is written. The cut knows the first number whose rows
+// are left out and the counts before it, so that the run ends with the
+// resume line of that number. On a sink that keeps up, everything is
+// written as without a stop.
+//
+// A cut needs to know which number a boundary is. The command marks the
+// end of the finished rows at each flush (markFinished) and the start of
+// its stretch (startAt); boundaries in between are found in the rows
+// themselves, where every number ends with its primes or composites row,
+// and used only when they add up to the marks on both sides (the numbers
+// between them and the rows of each list).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "headless/Jobs.h"
+#include "platform/Number.h"
+
 namespace headless {
+
+/// The most bytes one write call hands to the output.
+inline constexpr std::size_t kWriteBytes = 64 * 1024;
+/// The most bytes a write call hands over once a stop has been seen.
+inline constexpr std::size_t kStopWriteBytes = 1024;
+/// How long the writes after a stop may take before the output is cut.
+inline constexpr std::chrono::milliseconds kStopGrace{300};
+
+/// A number boundary in the output.
+struct RowMark {
+  std::uint64_t length = 0;  ///< bytes of the output before it (the base included)
+  platform::Number next;     ///< the first number whose rows come after it
+  RowCounts counts;          ///< rows and numbers before it, from the start of the stretch
+};
 
 class RowWriter {
  public:
@@ -35,15 +70,18 @@ class RowWriter {
   /// The rows added so far make whole numbers; writes them once they fill
   /// a block.
   void finishNumber();
-  /// Adds rows that make whole numbers (those of the parallel scan).
+  /// Adds rows that make whole numbers (those of the parallel scan); they
+  /// go out at the next finishNumber or flush.
   void finishedRows(std::string_view rows) {
     buffer_.append(rows);
     length_ += rows.size();
-    finishNumber();
+    finished_ = buffer_.size();
   }
   /// Bytes in the file once every row added is written: the base and all
   /// rows added.
   [[nodiscard]] std::uint64_t length() const { return length_; }
+  /// The file descriptor written to.
+  [[nodiscard]] int fd() const { return fd_; }
   /// Writes every row and makes the file's bytes durable (fsync); an output
   /// that is no regular file (a terminal, a pipe) needs no sync.
   void sync();
@@ -56,9 +94,29 @@ class RowWriter {
   /// and before the message of a failed write.
   std::function<void()> beforeWrite;
 
+  /// Asked between write calls: true once the run is to stop.
+  std::function<bool()> stopRequested;
+  /// The boundary at the end of the finished rows, asked when they are
+  /// written; ignored unless its length is that end.
+  std::function<RowMark()> markFinished;
+  /// The boundary where the rows of this writer begin.
+  void startAt(const RowMark& mark) { lastMark_ = mark; }
+  /// Where the output was cut at a stop, if it was: nothing after it has
+  /// been written, or will be.
+  [[nodiscard]] const std::optional<RowMark>& cut() const { return cut_; }
+
  private:
+  using Clock = std::chrono::steady_clock;
+
   /// Writes the first `size` bytes of the buffer and drops them.
   void write(std::size_t size);
+  /// The first number boundary at or after `from` bytes of the buffer, up to
+  /// `end` (the boundary `size` bytes in), or nothing when the boundaries
+  /// cannot be told for sure.
+  [[nodiscard]] std::optional<RowMark> boundaryFrom(std::size_t from, std::size_t size,
+                                                    const RowMark& end) const;
+  /// Whether the writes since a stop have used up kStopGrace.
+  bool pastGrace();
   [[noreturn]] void fail(int error);
 
   int fd_;
@@ -66,6 +124,11 @@ class RowWriter {
   std::string buffer_;        ///< rows not yet written
   std::size_t finished_ = 0;  ///< bytes of buffer_ that belong to finished numbers
   std::uint64_t length_ = 0;  ///< the base and every byte added
+  std::uint64_t written_ = 0;  ///< the base and every byte written
+  std::optional<RowMark> lastMark_;  ///< the boundary at the start of the buffer, if known
+  std::optional<RowMark> cut_;
+  bool stopping_ = false;             ///< a stop has been seen
+  Clock::duration stopWrites_{};      ///< time spent writing since then
 };
 
 }  // namespace headless

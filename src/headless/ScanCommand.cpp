@@ -262,16 +262,29 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
     testedBefore = form.state.testedCount - (form.state.curN >= Number(2) ? 1 : 0);
     return true;
   };
-  // The last number whose rows are all filed, for a stop at once.
+  // The last number whose rows are all filed, for a stop at once, and the
+  // boundary after it, for a cut of the output at a stop.
   std::optional<Number> lastFinished;
+  RowMark finished{out.length(), plan.first, {}};
+  if (plan.range) out.startAt(finished);
+  out.markFinished = [&] {
+    if (lastFinished) finished.next = *lastFinished + 1;
+    return finished;
+  };
+  out.stopRequested = [] { return HeadlessPlatform::FirstSignal() != 0; };
   for (ListOutput& entry : lists) {
     entry.list->observer = [&, &entry = entry](platform::Change change) {
       if (change != platform::Change::RowAppended || !inStretch()) return;
       ++entry.rows;
       if (!quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
       if (entry.endsNumber) {
-        out.finishNumber();
         lastFinished = form.state.curN;
+        finished.length = out.length();
+        for (std::size_t i = 0; i < finished.counts.rows.size(); ++i) {
+          finished.counts.rows[i] = lists[i].rows;
+        }
+        finished.counts.tested = form.state.testedCount - testedBefore;
+        out.finishNumber();
       }
       while (!testSignals.empty() && form.state.curN >= testSignals.front().at) {
         std::raise(testSignals.front().signal);
@@ -295,7 +308,9 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   host.onStopAtOnce = [&](int signal) {
     out.flushFinished();
     progress.clear();
-    const Number from = lastFinished ? *lastFinished + 1 : form.state.startN;
+    const Number from = out.cut()           ? out.cut()->next
+                        : lastFinished ? *lastFinished + 1
+                                       : form.state.startN;
     if (from > last) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else {
@@ -326,7 +341,13 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
   // Only a signal stops a run here; its number makes the exit status.
   const int signal = HeadlessPlatform::FirstSignal() != 0 ? HeadlessPlatform::FirstSignal() : SIGINT;
   outcome.status = ExitStatus(end, signal);
-  if (end.isError()) {
+  if (out.cut()) {
+    // A stop cut the output short of the run's end: the run goes on there.
+    outcome.status = 128 + signal;
+    outcome.reason = "interrupted";
+    outcome.resumeFrom = out.cut()->next;
+    outcome.counts = out.cut()->counts;
+  } else if (end.isError()) {
     outcome.reason = "error";
     outcome.error = end.message;
   } else if (end.isStopped()) {
@@ -341,7 +362,10 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
 class CommandSink final : public RowSink {
  public:
   CommandSink(RowWriter& out, Progress& progress, const std::function<double()>& elapsed)
-      : out_(out), progress_(progress), elapsed_(elapsed) {}
+      : out_(out), progress_(progress), elapsed_(elapsed) {
+    out_.markFinished = [this] { return RowMark{lengthAtNext_, next_, counts_}; };
+    out_.stopRequested = [] { return HeadlessPlatform::FirstSignal() != 0; };
+  }
 
   std::string checkpointPath;
   CheckpointData base;  ///< what the checkpoint held when the run began
@@ -356,11 +380,14 @@ class CommandSink final : public RowSink {
   }
 
   void reached(const Number& next, const RowCounts& counts) override {
+    if (out_.cut()) return;  // the run ends where the output was cut
     next_ = next;
     counts_ = counts;
     lengthAtNext_ = out_.length();
     crcAtNext_ = crc_;
+    if (!haveNext_) out_.startAt(RowMark{lengthAtNext_, next_, counts_});
     haveNext_ = true;
+    out_.finishNumber();  // a full block goes out, this boundary marked
     if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= every_) {
       checkpoint();
     }
@@ -382,25 +409,36 @@ class CommandSink final : public RowSink {
     lastCheckpoint_ = Clock::now();
     if (checkpointPath.empty() || !haveNext_) return;
     out_.sync();
+    // A cut at a stop is where the rows end.
+    const RowMark at = out_.cut() ? *out_.cut() : RowMark{lengthAtNext_, next_, counts_};
     CheckpointData data = base;
-    data.next = next_.toText();
-    data.length = lengthAtNext_;
+    data.next = at.next.toText();
+    data.length = at.length;
     data.crc = crcAtNext_;
-    data.counts += counts_;
+    data.counts += at.counts;
+    // Rows cut at a stop end before the last boundary reached: the CRC-32
+    // of the bytes up to the cut is read back from the file.
+    if (at.length != lengthAtNext_) {
+      if (const auto failure = Crc32OfFile(out_.fd(), at.length, data.crc)) {
+        FailCheckpoint(*failure);
+      }
+    }
     // pseudoCount grows with every report; a report whose line could not be
     // made files no row, which the rows do not show (it does not happen
     // with numbers the scan produces).
-    data.pseudoCount = static_cast<std::int32_t>(base.pseudoCount + counts_.rows[kPseudoList]);
+    data.pseudoCount = static_cast<std::int32_t>(base.pseudoCount + at.counts.rows[kPseudoList]);
     data.elapsed = base.elapsed + elapsed_();
-    if (const auto failure = WriteCheckpoint(checkpointPath, data)) {
-      progress_.clear();
-      std::fprintf(stderr, "Error: cannot write the checkpoint: %s\n", Escaped(*failure).c_str());
-      std::fflush(stderr);
-      std::_Exit(kExitRunError);
-    }
+    if (const auto failure = WriteCheckpoint(checkpointPath, data)) FailCheckpoint(*failure);
   }
 
  private:
+  [[noreturn]] void FailCheckpoint(const std::string& failure) {
+    progress_.clear();
+    std::fprintf(stderr, "Error: cannot write the checkpoint: %s\n", Escaped(failure).c_str());
+    std::fflush(stderr);
+    std::_Exit(kExitRunError);
+  }
+
   using Clock = std::chrono::steady_clock;
   /// A second between checkpoints; the tests ask for less with
   /// CORVANIC_CHECKPOINT_EVERY_MS, so that a kill at a random moment falls
@@ -472,6 +510,15 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
     outcome.status = 128 + HeadlessPlatform::FirstSignal();
     outcome.reason = "interrupted";
     outcome.resumeFrom = end.resumeN;
+  }
+  if (const auto& cut = out.cut()) {
+    // A stop cut the output short of where the scan ended: the run goes on
+    // at the cut.
+    outcome = Outcome{};
+    outcome.status = 128 + HeadlessPlatform::FirstSignal();
+    outcome.reason = "interrupted";
+    outcome.resumeFrom = cut->next;
+    outcome.counts = cut->counts;
   }
   return outcome;
 }
@@ -637,6 +684,9 @@ int PrintText(const std::string& text) {
 std::string VersionLine() { return std::string("corvanictest ") + CORVANIC_VERSION; }
 
 int RunScanCommand(int argc, char** argv) {
+  // Before anything else: a signal from now on stops the run with a resume
+  // line, whatever the command is doing when it comes.
+  HeadlessPlatform::InstallStopHandlers();
   // The program as invoked: quoted for the shell in the resume line, so that
   // it runs whatever bytes its path holds.
   const std::string program = argc > 0 ? argv[0] : "corvanictest";

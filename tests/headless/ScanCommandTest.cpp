@@ -188,7 +188,7 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       // composite row too), and the stop takes effect inside 342, which is
       // not written.
       {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
-       "INT@341,TERM@341", 143, "--from=342 330 350"},
+       "INT@341,TERM@341", 130, "--from=342 330 350"},
       // n^100 passes the range of a double from 1210 on, where each number
       // keeps the Root window of the number before (bounds of 10^-305 and
       // 2 * 10^-305 keep it to some 900 divisors): the resumed run replays
@@ -229,7 +229,7 @@ TEST(ScanCommand, InterruptedAtTheLastNumberLeavesNothingToResume) {
 // Signals from outside: the rows filed so far are written, and the run ends
 // with a resume line and 128 + the signal. Two signals at once (as `timeout`
 // sends its SIGTERM twice, when the two do not merge into one) end the run
-// at once, with a resume line all the same and the second signal's status.
+// at once, with a resume line all the same and the first signal's status.
 TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
   using std::chrono::milliseconds;
   struct Case {

@@ -1,0 +1,111 @@
+// A stop while a slow reader holds the output up: the writer cuts it at a
+// number boundary, and what the reader got is exactly the rows of the
+// numbers before the cut, which the cut's counts count. A boundary it cannot
+// be sure of (rows that do not add up to the marks, a line that names no
+// list) is never cut at: everything is written.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "headless/RowWriter.h"
+
+namespace {
+
+using headless::RowCounts;
+using headless::RowMark;
+using platform::Number;
+
+/// Rows of the numbers 1 .. last: a pseudoprimes row for every fifth, then
+/// the row that ends the number (primes for every third, else composites).
+struct Rows {
+  std::string text;
+  RowCounts counts;
+};
+Rows RowsUpTo(int last, const char* endingList = nullptr) {
+  Rows rows;
+  for (int n = 1; n <= last; ++n) {
+    const std::string number = std::to_string(n);
+    if (n % 5 == 0) {
+      rows.text += "pseudoprimes\t" + number + ": 3 x 7\n";
+      ++rows.counts.rows[4];
+    }
+    const bool prime = n % 3 == 0;
+    rows.text += std::string(endingList ? endingList : prime ? "primes" : "composites") + "\t" +
+                 number + "   :   1;   2;   3;\n";
+    ++rows.counts.rows[prime ? 0 : 1];
+    if (n >= 2) ++rows.counts.tested;
+  }
+  return rows;
+}
+
+TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
+  struct Case {
+    const char* name;
+    int numbers;
+    int markNextOffBy;       ///< the end mark's next, off by this much
+    const char* endingList;  ///< a list name in place of primes/composites
+    bool cuts;
+  };
+  const Case cases[] = {
+      {"rows that add up to the marks", 6000, 0, nullptr, true},
+      {"a mark one number off", 600, 1, nullptr, false},
+      {"a line that names no list", 600, 0, "{\"list\":\"composites\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);  // the reader's pace shows at once
+    std::string got;
+    std::thread reader([&] {
+      char block[512];
+      ssize_t n;
+      while ((n = read(ends[0], block, sizeof block)) > 0) {
+        got.append(block, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 25 kB/s
+      }
+    });
+
+    const Rows rows = RowsUpTo(c.numbers, c.endingList);
+    std::chrono::steady_clock::duration took{};
+    std::optional<RowMark> cut;
+    {
+      headless::RowWriter out(ends[1]);
+      out.stopRequested = [] { return true; };
+      out.startAt(RowMark{0, Number(1), {}});
+      out.markFinished = [&] {
+        return RowMark{rows.text.size(), Number(c.numbers + 1 + c.markNextOffBy), rows.counts};
+      };
+      out.finishedRows(rows.text);
+      const auto began = std::chrono::steady_clock::now();
+      out.flushAll();
+      took = std::chrono::steady_clock::now() - began;
+      cut = out.cut();
+    }
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+
+    ASSERT_EQ(cut.has_value(), c.cuts);
+    if (!c.cuts) {
+      EXPECT_EQ(got, rows.text);
+      continue;
+    }
+    EXPECT_LT(took, std::chrono::seconds(2));
+    const int last = std::stoi(cut->next.toText()) - 1;
+    ASSERT_GT(last, 0);
+    ASSERT_LT(last, c.numbers);
+    const Rows before = RowsUpTo(last);
+    EXPECT_EQ(got, before.text);
+    EXPECT_EQ(cut->length, before.text.size());
+    EXPECT_EQ(cut->counts.rows, before.counts.rows);
+    EXPECT_EQ(cut->counts.tested, before.counts.tested);
+  }
+}
+
+}  // namespace
