@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "headless/Checkpoint.h"
+#include "headless/Cpus.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/Jobs.h"
 #include "headless/MessageText.h"
@@ -168,8 +169,9 @@ void AppendJsonText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-/// The --summary file: one JSON object.
-std::string SummaryJson(const Outcome& outcome) {
+/// The --summary file: one JSON object; `command` adds the keys that
+/// describe the command (SummaryCommandKeys).
+std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   std::string json = "{";
   for (std::size_t i = 0; i < kListNames.size(); ++i) {
     json += "\"" + std::string(kListNames[i]) + "\": " + std::to_string(outcome.counts.rows[i]) +
@@ -188,7 +190,7 @@ std::string SummaryJson(const Outcome& outcome) {
     json += ", \"resume_from\": ";
     AppendJsonText(json, outcome.resumeFrom->toText());
   }
-  return json + "}\n";
+  return json + ", " + command + "}\n";
 }
 
 /// The progress line on a terminal.
@@ -465,7 +467,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
                                     Plan& plan) {
   plan.jobs = JobsOption(options);
-  if (plan.jobs == 0) plan.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (plan.jobs == 0) plan.jobs = AvailableCpus();
   // The range and the Root window as the window reads them, its handlers
   // included.
   RootOptions root;
@@ -650,7 +652,7 @@ int RunScanCommand(int argc, char** argv) {
     outcome.seconds += plan.resumed->elapsed;
   }
   if (const auto& summary = options.value(ScanOption::Summary)) {
-    if (const auto problem = ReplaceFile(*summary, SummaryJson(outcome))) {
+    if (const auto problem = ReplaceFile(*summary, SummaryJson(outcome, SummaryCommandKeys(options, plan.jobs)))) {
       std::fprintf(stderr, "Error: cannot write the summary: %s\n", Escaped(*problem).c_str());
       if (outcome.status == kExitDone) outcome.status = kExitRunError;
     }

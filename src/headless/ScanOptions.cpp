@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "headless/Json.h"
 #include "headless/MessageText.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
@@ -123,7 +124,7 @@ constexpr OptionRow kOptionTable[] = {
      "Root window, two values with a hyphen (default .75-1.25).",
      [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
     {ScanOption::Jobs, "jobs", Kind::Value, "N|all",
-     "Workers scanning chunks of the range at once (default all: one per core).", nullptr,
+     "Workers scanning chunks of the range at once (default all: one per CPU given).", nullptr,
      CheckJobs, true, false},
     {ScanOption::Part, "part", Kind::Value, "K/N",
      "Scan only the K-th of N nearly equal parts of the range.", nullptr, CheckPart},
@@ -281,7 +282,10 @@ std::string ScanUsage(const std::string& program) {
     text += spelling + std::string(row.help) + "\n";
   }
   text +=
-      "\nWith --jobs above 1 the range is cut into chunks that the workers scan at\n"
+      "\n--jobs=all counts the CPUs this process may use: those of its affinity mask\n"
+      "(taskset, srun --cpus-per-task) within its cgroup's CPU quota (containers,\n"
+      "systemd's CPUQuota), at least 1.\n"
+      "With --jobs above 1 the range is cut into chunks that the workers scan at\n"
       "once; the rows are written in the order of the numbers, the same bytes as\n"
       "one worker. The outputs of --part=1/N .. --part=N/N, joined in order, are\n"
       "the output of the whole range. With --output and --checkpoint, a run that\n"
@@ -331,6 +335,33 @@ std::vector<std::string> RowArguments(const ScanOptions& options) {
     words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
   }
   return words;
+}
+
+std::vector<std::string> OptionArguments(const ScanOptions& options) {
+  std::vector<std::string> words;
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (!value) continue;
+    const std::string word = "--" + std::string(row.name);
+    words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
+  }
+  return words;
+}
+
+std::string SummaryCommandKeys(const ScanOptions& options, int workers) {
+  std::string json = "\"version\": ";
+  AppendJsonString(json, CORVANIC_VERSION);
+  json += ", \"start\": ";
+  AppendJsonString(json, options.start);
+  json += ", \"end\": ";
+  if (options.end) {
+    AppendJsonString(json, *options.end);
+  } else {
+    json += "null";
+  }
+  json += ", \"options\": ";
+  AppendJsonStrings(json, OptionArguments(options));
+  return json + ", \"workers\": " + std::to_string(workers);
 }
 
 int JobsOption(const ScanOptions& options) {

@@ -91,6 +91,15 @@ void ApplyOptions(ui::Form1& form, const ScanOptions& options);
 /// match.
 [[nodiscard]] std::vector<std::string> RowArguments(const ScanOptions& options);
 
+/// Every option given, as --NAME=VALUE or --NAME, in table order.
+[[nodiscard]] std::vector<std::string> OptionArguments(const ScanOptions& options);
+
+/// The keys of the --summary file that describe the command, as JSON
+/// members: "version" (of the program), "start" and "end" (the range as
+/// typed; end null when left out), "options" (OptionArguments) and
+/// "workers" (the workers the run used).
+[[nodiscard]] std::string SummaryCommandKeys(const ScanOptions& options, int workers);
+
 /// --jobs as a number of workers: its value, or 0 for one per core (left
 /// out or "all").
 [[nodiscard]] int JobsOption(const ScanOptions& options);
