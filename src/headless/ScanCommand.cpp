@@ -180,7 +180,7 @@ std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
   json += "\"tested\": " + std::to_string(outcome.counts.tested) + ", \"elapsed_seconds\": " +
-          seconds + ", \"exit_reason\": \"" + outcome.reason +
+          seconds + ", " + command + ", \"exit_reason\": \"" + outcome.reason +
           "\", \"exit_status\": " + std::to_string(outcome.status);
   if (!outcome.error.empty()) {
     json += ", \"error\": ";
@@ -190,7 +190,7 @@ std::string SummaryJson(const Outcome& outcome, const std::string& command) {
     json += ", \"resume_from\": ";
     AppendJsonText(json, outcome.resumeFrom->toText());
   }
-  return json + ", " + command + "}\n";
+  return json + "}\n";
 }
 
 /// The progress line on a terminal.
@@ -652,7 +652,8 @@ int RunScanCommand(int argc, char** argv) {
     outcome.seconds += plan.resumed->elapsed;
   }
   if (const auto& summary = options.value(ScanOption::Summary)) {
-    if (const auto problem = ReplaceFile(*summary, SummaryJson(outcome, SummaryCommandKeys(options, plan.jobs)))) {
+    const std::string json = SummaryJson(outcome, SummaryCommandKeys(options, plan.jobs));
+    if (const auto problem = ReplaceFile(*summary, json)) {
       std::fprintf(stderr, "Error: cannot write the summary: %s\n", Escaped(*problem).c_str());
       if (outcome.status == kExitDone) outcome.status = kExitRunError;
     }
