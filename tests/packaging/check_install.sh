@@ -117,6 +117,17 @@ done
   fail "the completion does not offer scan, --help and --version"
 [[ $(complete_line "corvanictest scan --mode=a" | tr '\n' ' ') == "auto all " ]] ||
   fail "the completion does not offer the modes after --mode="
+# File names after the options whose value is a file, and after ">".
+files=$(mktemp -d)
+touch "$files/rows-a.tsv" "$files/rows-b.tsv" "$files/other"
+for line in "corvanictest scan --output=$files/rows-" "corvanictest scan --checkpoint=$files/rows-" \
+            "corvanictest scan --summary=$files/rows-" "corvanictest scan 1 100 > $files/rows-"; do
+  [[ $(complete_line "$line" | tr '\n' ' ') == "$files/rows-a.tsv $files/rows-b.tsv " ]] ||
+    fail "the completion does not offer the file names after '${line#corvanictest scan }'"
+done
+[[ -z $(complete_line "corvanictest scan --bases=$files/rows-") ]] ||
+  fail "the completion offers file names after --bases="
+rm -rf "$files"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) failed" >&2
