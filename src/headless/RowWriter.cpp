@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "headless/Json.h"
+
 namespace headless {
 
 namespace {
@@ -29,6 +31,39 @@ void RowWriter::row(std::string_view list, std::string_view text) {
   buffer_.append(text);
   buffer_.push_back('\n');
   length_ += list.size() + text.size() + 2;
+}
+
+void AppendRow(std::string& out, RowFormat format, std::string_view list,
+               const platform::Number& number, std::string_view text) {
+  if (format == RowFormat::Tsv) {
+    out.append(list);
+    out.push_back('\t');
+    out.append(text);
+    out.push_back('\n');
+    return;
+  }
+  const bool verdict = list == kRowListNames[kVerdictRows];
+  if (verdict) {
+    out += "{\"verdict\": ";
+    AppendJsonString(out, text);
+    out += ", \"number\": ";
+    AppendJsonString(out, number.toText());
+  } else {
+    out += "{\"list\": ";
+    AppendJsonString(out, list);
+    out += ", \"number\": ";
+    AppendJsonString(out, number.toText());
+    out += ", \"row\": ";
+    AppendJsonString(out, text);
+  }
+  out += "}\n";
+}
+
+void RowWriter::row(RowFormat format, std::string_view list, const platform::Number& number,
+                    std::string_view text) {
+  const std::size_t before = buffer_.size();
+  AppendRow(buffer_, format, list, number, text);
+  length_ += buffer_.size() - before;
 }
 
 void RowWriter::finishNumber() {

@@ -19,7 +19,18 @@
 #include <string>
 #include <string_view>
 
+#include "headless/RowLists.h"
+#include "platform/Number.h"
+
 namespace headless {
+
+/// Appends one row of `number` to `out`. Tsv: "<list>\t<text>\n". Jsonl: a
+/// line {"list": LIST, "number": N, "row": TEXT}, or for the verdict of a
+/// single number {"verdict": TEXT, "number": N}, with N the number as a
+/// decimal string (27 digits do not fit a JSON reader's doubles) and every
+/// text escaped as AppendJsonString does.
+void AppendRow(std::string& out, RowFormat format, std::string_view list,
+               const platform::Number& number, std::string_view text);
 
 class RowWriter {
  public:
@@ -32,6 +43,9 @@ class RowWriter {
 
   /// Adds "<list>\t<text>\n".
   void row(std::string_view list, std::string_view text);
+  /// Adds the row of `number` in `format` (AppendRow).
+  void row(RowFormat format, std::string_view list, const platform::Number& number,
+           std::string_view text);
   /// The rows added so far make whole numbers; writes them once they fill
   /// a block.
   void finishNumber();

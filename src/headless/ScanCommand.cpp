@@ -61,6 +61,7 @@ struct ListOutput {
   /// Its row ends a number: every number ends in lsPrimes or lsComp, after
   /// any row of the other lists.
   bool endsNumber;
+  bool written = true;  ///< its rows are printed (--quiet and --lists leave them out)
   std::uint64_t rows = 0;
 };
 
@@ -254,6 +255,9 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
                                    {&form.lsMissed, kListNames[2], false},
                                    {&form.lsResistant, kListNames[3], false},
                                    {&form.lsPseudo, kListNames[4], false}};
+  const RowLists written = ListsOption(options);
+  const RowFormat format = FormatOption(options);
+  for (std::size_t i = 0; i < lists.size(); ++i) lists[i].written = !quiet && written[i];
   // The numbers replayed before the stretch file no rows.
   bool writing = !plan.replay;
   std::uint64_t testedBefore = form.state.testedCount;
@@ -270,7 +274,9 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
     entry.list->observer = [&, &entry = entry](platform::Change change) {
       if (change != platform::Change::RowAppended || !inStretch()) return;
       ++entry.rows;
-      if (!quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
+      if (entry.written) {
+        out.row(format, entry.name, form.state.curN, entry.list->list(entry.list->listCount() - 1));
+      }
       if (entry.endsNumber) {
         out.finishNumber();
         lastFinished = form.state.curN;
@@ -281,11 +287,13 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
       }
     };
   }
-  if (!quiet) {
-    form.lbPrimeCnt.observer = [&out, &form](platform::Change change) {
+  if (!quiet && written[kVerdictRows]) {
+    form.lbPrimeCnt.observer = [&out, &form, format](platform::Change change) {
       if (change != platform::Change::Caption) return;
       const std::string& caption = form.lbPrimeCnt.caption();
-      if (caption == "Prime" || caption == "Composite") out.row("verdict", caption);
+      if (caption == "Prime" || caption == "Composite") {
+        out.row(format, kRowListNames[kVerdictRows], form.state.curN, caption);
+      }
     };
   }
 
@@ -435,6 +443,8 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   jobs.last = plan.last;
   jobs.jobs = plan.jobs;
   jobs.quiet = options.isSet(ScanOption::Quiet);
+  jobs.lists = ListsOption(options);
+  jobs.format = FormatOption(options);
   // Values carried between numbers need one window for the whole stretch,
   // started at the range's first number.
   if (plan.carries) jobs.replayFrom = plan.range->startN;

@@ -73,6 +73,36 @@ std::optional<std::string> CheckFileName(const std::string& value) {
   return std::string("Missing file name for --output, --checkpoint or --summary.");
 }
 
+/// The lists of a --lists value, or none when a name is not one of
+/// kRowListNames (each name as the rows spell it); `bad` is then the name.
+std::optional<RowLists> ParseLists(std::string_view value, std::string* bad = nullptr) {
+  RowLists lists;
+  while (true) {
+    const std::string_view name = value.substr(0, value.find(','));
+    const auto* found = std::find(kRowListNames.begin(), kRowListNames.end(), name);
+    if (found == kRowListNames.end()) {
+      if (bad != nullptr) *bad = name;
+      return std::nullopt;
+    }
+    lists.set(static_cast<std::size_t>(found - kRowListNames.begin()));
+    if (name.size() == value.size()) return lists;
+    value.remove_prefix(name.size() + 1);
+  }
+}
+
+std::optional<std::string> CheckLists(const std::string& value) {
+  std::string bad;
+  if (ParseLists(value, &bad)) return std::nullopt;
+  std::string names;
+  for (const std::string_view name : kRowListNames) names += (names.empty() ? "" : ", ") + std::string(name);
+  return "Unknown list '" + bad + "' in --lists (use " + names + ", separated by commas).";
+}
+
+std::optional<std::string> CheckFormat(const std::string& value) {
+  if (value == "tsv" || value == "jsonl") return std::nullopt;
+  return "Unknown format '" + value + "' (use tsv or jsonl).";
+}
+
 constexpr std::string_view kModeNames[] = {"auto", "all", "first"};
 
 std::optional<std::string> CheckMode(const std::string& value) {
@@ -137,6 +167,12 @@ constexpr OptionRow kOptionTable[] = {
     {ScanOption::Summary, "summary", Kind::Value, "FILE",
      "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
      true, false},
+    {ScanOption::Lists, "lists", Kind::Value, "LIST,...",
+     "Write only these rows: primes, composites, ignored, resistant, pseudoprimes, verdict.",
+     nullptr, CheckLists},
+    {ScanOption::Format, "format", Kind::Value, "tsv|jsonl",
+     "Rows as <list><TAB><row> (tsv, the default) or as JSON objects, one a line.", nullptr,
+     CheckFormat},
     {ScanOption::From, "from", Kind::Value, "N",
      "Continue a run at N (the resume line sets it).",
      [](ui::Form1& form, const std::string& value) {
@@ -368,6 +404,17 @@ int JobsOption(const ScanOptions& options) {
   const auto& value = options.value(ScanOption::Jobs);
   if (!value || *value == "all") return 0;
   return static_cast<int>(ParseWhole(*value).value_or(0));
+}
+
+RowLists ListsOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Lists);
+  if (!value) return AllRowLists();
+  return ParseLists(*value).value_or(AllRowLists());
+}
+
+RowFormat FormatOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Format);
+  return value && *value == "jsonl" ? RowFormat::Jsonl : RowFormat::Tsv;
 }
 
 std::pair<unsigned, unsigned> PartOption(const ScanOptions& options) {

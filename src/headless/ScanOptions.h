@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "headless/RowLists.h"
+
 namespace ui {
 class Form1;
 }
@@ -42,6 +44,8 @@ enum class ScanOption {
   Output,
   Checkpoint,
   Summary,
+  Lists,
+  Format,
   From,
   Quiet,
   Help,
@@ -103,6 +107,12 @@ void ApplyOptions(ui::Form1& form, const ScanOptions& options);
 /// --jobs as a number of workers: its value, or 0 for one per core (left
 /// out or "all").
 [[nodiscard]] int JobsOption(const ScanOptions& options);
+
+/// The lists whose rows --lists chooses; every list when left out.
+[[nodiscard]] RowLists ListsOption(const ScanOptions& options);
+
+/// The form of the rows that --format chooses; tsv when left out.
+[[nodiscard]] RowFormat FormatOption(const ScanOptions& options);
 
 /// --part=K/N as {K, N}; {0, 0} when left out.
 [[nodiscard]] std::pair<unsigned, unsigned> PartOption(const ScanOptions& options);
