@@ -55,6 +55,8 @@ class RowWriter {
     length_ += rows.size();
     finishNumber();
   }
+  /// The file descriptor the rows go to.
+  [[nodiscard]] int fd() const { return fd_; }
   /// Bytes in the file once every row added is written: the base and all
   /// rows added.
   [[nodiscard]] std::uint64_t length() const { return length_; }

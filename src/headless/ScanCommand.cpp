@@ -36,6 +36,7 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/Jobs.h"
 #include "headless/MessageText.h"
+#include "headless/Progress.h"
 #include "headless/RowWriter.h"
 #include "headless/ScanOptions.h"
 #include "headless/Stretch.h"
@@ -194,32 +195,16 @@ std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   return json + "}\n";
 }
 
-/// The progress line on a terminal.
-class Progress {
- public:
-  explicit Progress(RowWriter& out)
-      : enabled_(isatty(STDERR_FILENO) != 0), shared_(enabled_ && isatty(STDOUT_FILENO) != 0) {
-    out.beforeWrite = [this] {
-      if (shared_) clear();
-    };
-  }
-  ~Progress() { clear(); }
-  void show(const Number& at, std::uint64_t tested, double seconds) {
-    if (!enabled_) return;
-    std::fprintf(stderr, "\r%s  tested %" PRIu64 "  %.0f/s\x1b[K", at.toText().c_str(), tested,
-                 seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
-    shown_ = true;
-  }
-  void clear() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shared_;
-  bool shown_ = false;
-};
+/// The counts line on stderr.
+void PrintCounts(const Outcome& outcome) {
+  const RowCounts& c = outcome.counts;
+  std::fprintf(stderr,
+               "%" PRIu64 " numbers tested; rows: %" PRIu64 " primes, %" PRIu64
+               " composites, %" PRIu64 " ignored, %" PRIu64 " resistant, %" PRIu64
+               " pseudoprimes; %.3f s, %.0f numbers/s\n",
+               c.tested, c.rows[0], c.rows[1], c.rows[2], c.rows[3], c.rows[4], outcome.seconds,
+               outcome.seconds > 0 ? static_cast<double>(c.tested) / outcome.seconds : 0.0);
+}
 
 /// What the run scans and where it starts.
 struct Plan {
@@ -297,7 +282,8 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
     };
   }
 
-  Progress progress(out);
+  Progress progress(out, plan.range ? std::optional<Number>(plan.first) : std::nullopt,
+                    plan.range ? std::optional<Number>(plan.last) : std::nullopt);
   host.onHeartbeat = [&] {
     out.flushFinished();
     progress.show(form.state.curN, form.state.testedCount - testedBefore, elapsed());
@@ -430,7 +416,7 @@ class CommandSink final : public RowSink {
 /// The parallel scan, also on one worker when a checkpoint is kept.
 Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
                    const std::function<double()>& elapsed) {
-  Progress progress(out);
+  Progress progress(out, plan.first, plan.last);
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
   if (plan.resumed) sink.base = *plan.resumed;
@@ -674,6 +660,8 @@ int RunScanCommand(int argc, char** argv) {
     return kExitRunError;
   }
   if (outcome.status != kExitDone) {
+    // On a terminal an interrupted run says what it did too.
+    if (isatty(STDERR_FILENO) != 0) PrintCounts(outcome);
     if (!outcome.resumeFrom || *outcome.resumeFrom > plan.last) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else if (!checkpointPath.empty()) {
@@ -692,13 +680,7 @@ int RunScanCommand(int argc, char** argv) {
     return outcome.status;
   }
 
-  const RowCounts& c = outcome.counts;
-  std::fprintf(stderr,
-               "%" PRIu64 " numbers tested; rows: %" PRIu64 " primes, %" PRIu64
-               " composites, %" PRIu64 " ignored, %" PRIu64 " resistant, %" PRIu64
-               " pseudoprimes; %.3f s, %.0f numbers/s\n",
-               c.tested, c.rows[0], c.rows[1], c.rows[2], c.rows[3], c.rows[4], outcome.seconds,
-               outcome.seconds > 0 ? static_cast<double>(c.tested) / outcome.seconds : 0.0);
+  PrintCounts(outcome);
   return kExitDone;
 }
 
