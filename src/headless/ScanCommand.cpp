@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/Jobs.h"
 #include "headless/MessageText.h"
+#include "headless/NumberList.h"
 #include "headless/Progress.h"
 #include "headless/RowWriter.h"
 #include "headless/ScanOptions.h"
@@ -215,6 +217,9 @@ struct Plan {
   bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
+  /// --numbers: the input, open, and the input lines done by earlier runs.
+  std::shared_ptr<std::FILE> numbers;
+  std::uint64_t numbersDone = 0;
 };
 
 /// The scan on this thread, on the window of the one-run host: the engine
@@ -458,10 +463,95 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
+/// The scan of --numbers: every line a single-number run, on plan.jobs
+/// workers; the checkpoint records the input lines done.
+Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
+                   const std::function<double()>& elapsed) {
+  Progress progress(out, std::nullopt, std::nullopt);
+  CommandSink sink(out, progress, elapsed);
+  if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
+  if (plan.resumed) sink.base = *plan.resumed;
+  sink.base.command = RowCommand(options);
+
+  NumberListPlan list;
+  list.input = plan.numbers.get();
+  list.skipLines = plan.numbersDone;
+  list.jobs = plan.jobs;
+  list.prepare = [&options](ui::Form1& form, const std::string& number) {
+    ScanOptions single = options;
+    single.start = number;
+    single.end.reset();
+    ApplyOptions(form, single);
+  };
+  list.quiet = options.isSet(ScanOption::Quiet);
+  list.lists = ListsOption(options);
+  list.format = FormatOption(options);
+
+  HeadlessPlatform::CatchSignals();
+  const JobsEnd end = RunNumberList(list, sink);
+  HeadlessPlatform::StopHeartbeat();
+  out.flushAll();
+  progress.clear();
+  sink.checkpoint();
+
+  Outcome outcome;
+  outcome.counts = end.counts;
+  if (end.kind == JobsEndKind::Failed) {
+    outcome.status = kExitRunError;
+    outcome.reason = "error";
+    outcome.error = end.message;
+  } else if (end.kind == JobsEndKind::Interrupted) {
+    outcome.status = 128 + HeadlessPlatform::FirstSignal();
+    outcome.reason = "interrupted";
+    outcome.resumeFrom = end.resumeN;
+  }
+  return outcome;
+}
+
+/// The plan of --numbers: the input opened, the workers, any checkpoint.
+std::optional<std::string> MakeNumbersPlan(const ScanOptions& options, Plan& plan) {
+  plan.jobs = JobsOption(options);
+  if (plan.jobs == 0) plan.jobs = AvailableCpus();
+  const std::string& path = *options.value(ScanOption::Numbers);
+  if (path == "-") {
+    plan.numbers = std::shared_ptr<std::FILE>(stdin, [](std::FILE*) {});
+  } else {
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) return "cannot open " + Quote(path) + ": " + std::strerror(errno);
+    plan.numbers = std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
+    // Rows written over the list itself would lose it.
+    struct stat input {}, output {};
+    if (const auto& out = options.value(ScanOption::Output);
+        out && fstat(fileno(file), &input) == 0 && ::stat(out->c_str(), &output) == 0 &&
+        input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+      return "--numbers and --output name the same file " + Quote(path) + ".";
+    }
+  }
+  if (const auto& checkpoint = options.value(ScanOption::Checkpoint)) {
+    std::string problem;
+    plan.resumed = ReadCheckpoint(*checkpoint, problem);
+    if (!problem.empty()) return problem;
+    if (plan.resumed) {
+      if (plan.resumed->command != RowCommand(options)) {
+        return "the checkpoint " + Quote(*checkpoint) + " belongs to another command:\n  " +
+               Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
+      }
+      const std::string& next = plan.resumed->next;
+      if (next.empty() || next.size() > 19 ||
+          next.find_first_not_of("0123456789") != std::string::npos) {
+        return "The checkpoint's resume point " + Quote(next) + " is no line count.";
+      }
+      plan.numbersDone = std::stoull(next);
+    }
+  }
+  return std::nullopt;
+}
+
 /// Reads the stretch to scan, the number of workers and any checkpoint.
 /// Returns the problem when the command cannot run as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
                                     Plan& plan) {
+  if (options.isSet(ScanOption::Numbers)) return MakeNumbersPlan(options, plan);
   plan.jobs = JobsOption(options);
   if (plan.jobs == 0) plan.jobs = AvailableCpus();
   // The range and the Root window as the window reads them, its handlers
@@ -634,6 +724,8 @@ int RunScanCommand(int argc, char** argv) {
     RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
       // Nothing to scan.
+    } else if (plan.numbers) {
+      outcome = RunNumbers(options, plan, out, elapsed);
     } else if (plan.jobs == 1 && checkpointPath.empty()) {
       outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
@@ -662,13 +754,21 @@ int RunScanCommand(int argc, char** argv) {
   if (outcome.status != kExitDone) {
     // On a terminal an interrupted run says what it did too.
     if (isatty(STDERR_FILENO) != 0) PrintCounts(outcome);
-    if (!outcome.resumeFrom || *outcome.resumeFrom > plan.last) {
+    if (plan.numbers && checkpointPath.empty()) {
+      std::fprintf(stderr,
+                   "Interrupted after line %s of %s: the lines after it were not tested "
+                   "(with --output and --checkpoint the same command goes on).\n",
+                   outcome.resumeFrom ? outcome.resumeFrom->toText().c_str() : "0",
+                   Quote(*options.value(ScanOption::Numbers)).c_str());
+    } else if (!plan.numbers && (!outcome.resumeFrom || *outcome.resumeFrom > plan.last)) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else if (!checkpointPath.empty()) {
       // The same words, --from as given (the checkpoint must match them).
       const std::string from = options.value(ScanOption::From).value_or("");
       std::vector<std::string> words = {program, "scan"};
-      for (std::string& word : WithRange(ResumeArguments(options, from), options)) {
+      std::vector<std::string> arguments = ResumeArguments(options, from);
+      if (!plan.numbers) arguments = WithRange(std::move(arguments), options);
+      for (std::string& word : arguments) {
         if (word != "--from=") words.push_back(std::move(word));
       }
       std::fprintf(stderr, "Interrupted. To continue, run the same command again:\n  %s\n",

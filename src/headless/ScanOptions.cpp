@@ -103,6 +103,11 @@ std::optional<std::string> CheckFormat(const std::string& value) {
   return "Unknown format '" + value + "' (use tsv or jsonl).";
 }
 
+std::optional<std::string> CheckNumbersFile(const std::string& value) {
+  if (!value.empty()) return std::nullopt;
+  return std::string("Missing file name for --numbers (- reads stdin).");
+}
+
 constexpr std::string_view kModeNames[] = {"auto", "all", "first"};
 
 std::optional<std::string> CheckMode(const std::string& value) {
@@ -167,6 +172,9 @@ constexpr OptionRow kOptionTable[] = {
     {ScanOption::Summary, "summary", Kind::Value, "FILE",
      "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
      true, false},
+    {ScanOption::Numbers, "numbers", Kind::Value, "FILE",
+     "Test each number of FILE (one a line; - for stdin) as START alone.", nullptr,
+     CheckNumbersFile},
     {ScanOption::Lists, "lists", Kind::Value, "LIST,...",
      "Write only these rows: primes, composites, ignored, resistant, pseudoprimes, verdict.",
      nullptr, CheckLists},
@@ -290,6 +298,19 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawA
     return std::string(
         "--checkpoint needs --output=FILE: the checkpoint records how much of it holds finished "
         "rows.");
+  }
+  if (const auto& numbers = options.value(ScanOption::Numbers)) {
+    if (!positions.empty()) {
+      return "--numbers takes the numbers from " + (*numbers == "-" ? std::string("stdin") : "its file") +
+             ", not from the command line: '" + positions[0] + "'.";
+    }
+    if (options.isSet(ScanOption::From) || options.isSet(ScanOption::Part)) {
+      return std::string("--numbers does not go with --from or --part (a checkpoint continues it).");
+    }
+    if (*numbers == "-" && options.isSet(ScanOption::Checkpoint)) {
+      return std::string("--checkpoint needs --numbers=FILE: stdin cannot be read again.");
+    }
+    return std::nullopt;
   }
   if (positions.empty()) return std::string("Missing START.");
   if (positions.size() > 2) return "Too many numbers: '" + positions[2] + "' after START and END.";

@@ -44,6 +44,7 @@ enum class ScanOption {
   Output,
   Checkpoint,
   Summary,
+  Numbers,
   Lists,
   Format,
   From,
