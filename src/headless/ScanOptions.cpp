@@ -159,7 +159,7 @@ constexpr OptionRow kOptionTable[] = {
      "Root window, two values with a hyphen (default .75-1.25).",
      [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
     {ScanOption::Jobs, "jobs", Kind::Value, "N|all",
-     "Workers scanning chunks of the range at once (default all: one per CPU given).", nullptr,
+     "Workers scanning chunks of the range at once (default all: the CPUs given).", nullptr,
      CheckJobs, true, false},
     {ScanOption::Part, "part", Kind::Value, "K/N",
      "Scan only the K-th of N nearly equal parts of the range.", nullptr, CheckPart},
@@ -173,13 +173,14 @@ constexpr OptionRow kOptionTable[] = {
      "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
      true, false},
     {ScanOption::Numbers, "numbers", Kind::Value, "FILE",
-     "Test each number of FILE (one a line; - for stdin) as START alone.", nullptr,
+     "Test each number of FILE (one a line; - for stdin) as START alone.",
+     nullptr,
      CheckNumbersFile},
     {ScanOption::Lists, "lists", Kind::Value, "LIST,...",
-     "Write only these rows: primes, composites, ignored, resistant, pseudoprimes, verdict.",
+     "Write only the rows of these lists (names below); all are counted.",
      nullptr, CheckLists},
     {ScanOption::Format, "format", Kind::Value, "tsv|jsonl",
-     "Rows as <list><TAB><row> (tsv, the default) or as JSON objects, one a line.", nullptr,
+     "Rows as <list><TAB><row> (the default) or one JSON object a line.", nullptr,
      CheckFormat},
     {ScanOption::From, "from", Kind::Value, "N",
      "Continue a run at N (the resume line sets it).",
@@ -339,6 +340,12 @@ std::string ScanUsage(const std::string& program) {
     text += spelling + std::string(row.help) + "\n";
   }
   text +=
+      "\n--lists takes primes, composites, ignored, resistant, pseudoprimes and\n"
+      "verdict, separated by commas. --format=jsonl writes a row as\n"
+      "{\"list\": LIST, \"number\": \"N\", \"row\": TEXT} and a verdict as\n"
+      "{\"verdict\": TEXT, \"number\": \"N\"}. --numbers gives every line of FILE\n"
+      "the rows of 'scan N' in input order; blank lines and # comments are\n"
+      "skipped, and a line that is not a number ends the run (status 1).\n"
       "\n--jobs=all counts the CPUs this process may use: those of its affinity mask\n"
       "(taskset, srun --cpus-per-task) within its cgroup's CPU quota (containers,\n"
       "systemd's CPUQuota), at least 1.\n"
