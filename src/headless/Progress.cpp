@@ -62,7 +62,8 @@ void Progress::show(const platform::Number& at, std::uint64_t tested, double sec
     const double done = at > *first_ ? static_cast<double>(CountNumbers(*first_, at)) - 1 : 0.0;
     fraction = "  " + ProgressText(done, count_, seconds);
   }
-  std::fprintf(stderr, "\r%s  tested %" PRIu64 "  %.0f/s%s\x1b[K", at.toText().c_str(), tested,
+  std::fprintf(stderr, "\r%s%s  tested %" PRIu64 "  %.0f/s%s\x1b[K", label.c_str(),
+               at.toText().c_str(), tested,
                seconds > 0 ? static_cast<double>(tested) / seconds : 0.0, fraction.c_str());
   shown_ = true;
 }

@@ -31,6 +31,9 @@ class Progress {
   /// Takes the line off the terminal.
   void clear();
 
+  /// Put before the position (the lines done of --numbers: "line ").
+  std::string label;
+
  private:
   bool enabled_;  ///< stderr is a terminal
   bool shared_;   ///< the rows go to a terminal too

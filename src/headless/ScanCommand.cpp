@@ -81,6 +81,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 /// `options` and the range texts; a range text that reads like an option
 /// goes after "--".
 std::vector<std::string> WithRange(std::vector<std::string> words, const ScanOptions& options) {
+  if (options.isSet(ScanOption::Numbers)) return words;  // the numbers come from a file
   if (options.start.starts_with('-') || (options.end && options.end->starts_with('-'))) {
     words.emplace_back("--");
   }
@@ -468,6 +469,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
 Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
                    const std::function<double()>& elapsed) {
   Progress progress(out, std::nullopt, std::nullopt);
+  progress.label = "line ";
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
   if (plan.resumed) sink.base = *plan.resumed;
@@ -766,9 +768,7 @@ int RunScanCommand(int argc, char** argv) {
       // The same words, --from as given (the checkpoint must match them).
       const std::string from = options.value(ScanOption::From).value_or("");
       std::vector<std::string> words = {program, "scan"};
-      std::vector<std::string> arguments = ResumeArguments(options, from);
-      if (!plan.numbers) arguments = WithRange(std::move(arguments), options);
-      for (std::string& word : arguments) {
+      for (std::string& word : WithRange(ResumeArguments(options, from), options)) {
         if (word != "--from=") words.push_back(std::move(word));
       }
       std::fprintf(stderr, "Interrupted. To continue, run the same command again:\n  %s\n",

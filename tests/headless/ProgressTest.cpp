@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -159,6 +160,19 @@ TEST(ProgressLine, ShowsTheFractionAndTheTimeLeftWhereverTheRowsGo) {
     EXPECT_NE(shown[0].find(" numbers tested; rows: "), std::string::npos) << shown[0];
   }
   std::filesystem::remove(rows);
+}
+
+TEST(ProgressLine, AListCountsItsLines) {
+  std::string numbers;
+  for (int i = 0; i < 100000; ++i) numbers += std::to_string(1000000007LL * (i + 1)) + "\n";
+  const std::string input = Temp("numbers");
+  std::ofstream(input) << numbers;
+  const auto run = OnTerminal(Temp("rows"), {"--jobs=1", "--numbers=" + input});
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\rline [0-9]+  tested [0-9]+  [0-9]+/s\x1b\\[K")))
+      << run.out.substr(0, 500);
+  std::filesystem::remove(input);
+  std::filesystem::remove(Temp("rows"));
 }
 
 TEST(ProgressLine, RowsOnTheSameTerminalNeverMixWithIt) {
