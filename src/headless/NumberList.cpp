@@ -33,7 +33,7 @@ namespace {
 /// kept, so that a file without line breaks cannot fill the memory.
 constexpr std::size_t kLineKept = 4096;
 /// Lines taken ahead of the line being written, per worker.
-constexpr std::size_t kAheadPerWorker = 64;
+constexpr std::size_t kAheadPerWorker = 1024;
 /// Lines a worker takes at once: one lock of the engine per line would cost
 /// more than testing it once several workers share the lock.
 constexpr std::size_t kTakeAtOnce = 16;

@@ -136,7 +136,8 @@ done
 files=$(mktemp -d)
 touch "$files/rows-a.tsv" "$files/rows-b.tsv" "$files/other"
 for line in "corvanictest scan --output=$files/rows-" "corvanictest scan --checkpoint=$files/rows-" \
-            "corvanictest scan --summary=$files/rows-" "corvanictest scan 1 100 > $files/rows-"; do
+            "corvanictest scan --summary=$files/rows-" "corvanictest scan --numbers=$files/rows-" \
+            "corvanictest scan 1 100 > $files/rows-"; do
   [[ $(complete_line "$line" | tr '\n' ' ') == "$files/rows-a.tsv $files/rows-b.tsv " ]] ||
     fail "the completion does not offer the file names after '${line#corvanictest scan }'"
 done
