@@ -33,15 +33,8 @@ void RowWriter::row(std::string_view list, std::string_view text) {
   length_ += list.size() + text.size() + 2;
 }
 
-void AppendRow(std::string& out, RowFormat format, std::string_view list,
-               const platform::Number& number, std::string_view text) {
-  if (format == RowFormat::Tsv) {
-    out.append(list);
-    out.push_back('\t');
-    out.append(text);
-    out.push_back('\n');
-    return;
-  }
+void AppendJsonRow(std::string& out, std::string_view list, const platform::Number& number,
+                   std::string_view text) {
   const bool verdict = list == kRowListNames[kVerdictRows];
   if (verdict) {
     out += "{\"verdict\": ";
@@ -61,6 +54,10 @@ void AppendRow(std::string& out, RowFormat format, std::string_view list,
 
 void RowWriter::row(RowFormat format, std::string_view list, const platform::Number& number,
                     std::string_view text) {
+  if (format == RowFormat::Tsv) {
+    row(list, text);
+    return;
+  }
   const std::size_t before = buffer_.size();
   AppendRow(buffer_, format, list, number, text);
   length_ += buffer_.size() - before;

@@ -29,8 +29,24 @@ namespace headless {
 /// single number {"verdict": TEXT, "number": N}, with N the number as a
 /// decimal string (27 digits do not fit a JSON reader's doubles) and every
 /// text escaped as AppendJsonString does.
-void AppendRow(std::string& out, RowFormat format, std::string_view list,
-               const platform::Number& number, std::string_view text);
+inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
+                      const platform::Number& number, std::string_view text);
+
+/// The Jsonl form of AppendRow.
+void AppendJsonRow(std::string& out, std::string_view list, const platform::Number& number,
+                   std::string_view text);
+
+inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
+                      const platform::Number& number, std::string_view text) {
+  if (format == RowFormat::Jsonl) {
+    AppendJsonRow(out, list, number, text);
+    return;
+  }
+  out.append(list);
+  out.push_back('\t');
+  out.append(text);
+  out.push_back('\n');
+}
 
 class RowWriter {
  public:
