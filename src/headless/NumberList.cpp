@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless/MessageText.h"
 #include "headless/RowWriter.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -133,7 +134,8 @@ struct Engine {
         inputEnded = true;
         break;
       }
-      std::string text = NumberLineText(line);
+      // As an argument: valid UTF-8, as the window would hold it.
+      std::string text = ArgumentText(NumberLineText(line));
       if (text.empty()) continue;
       results.emplace_back();
       entries.push_back({taken++, linesRead, std::move(text)});

@@ -112,6 +112,8 @@ TEST(Numbers, ALineThatIsNoNumberEndsTheRunWithItsLineNumber) {
       {"a word", "7\n\n# x\nabc\n11\n", "abc", "7", "4"},
       {"too many digits", tooLong + "\n7\n", tooLong, "", "1"},
       {"after a number on the same line", "7\n11 13\n", "11 13", "7", "2"},
+      // Bytes that are not UTF-8 read as the same argument would.
+      {"not UTF-8", "7\n1\xff\n", "1\xff", "7", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
