@@ -5,8 +5,13 @@
 
 #include "headless/NumberList.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -70,6 +75,74 @@ class ListPlatform final : public platform::Platform {
   platform::NumberFormat format_;
 };
 
+/// The lines of a file descriptor, read in blocks. A read that would wait
+/// (a pipe whose writer is slow) waits in steps, so that a stop is seen
+/// and the scan can end while no line comes.
+class LineReader {
+ public:
+  enum class Got { Line, End, Stopped, Failed };
+
+  LineReader(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+
+  /// The next line, without its "\n"; only its first kLineKept bytes.
+  Got next(std::string& line) {
+    line.clear();
+    bool any = false;
+    while (true) {
+      if (begin_ == end_) {
+        if (ended_) return any ? Got::Line : Got::End;
+        if (const auto got = fill(); got != Got::Line) return got;
+        continue;
+      }
+      const char* start = buffer_.data() + begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      const std::size_t size = newline != nullptr ? static_cast<std::size_t>(newline - start)
+                                                  : end_ - begin_;
+      line.append(start, std::min(size, kLineKept - std::min(kLineKept, line.size())));
+      any = true;
+      begin_ += size;
+      if (newline != nullptr) {
+        ++begin_;
+        return Got::Line;
+      }
+    }
+  }
+
+  /// The next line can be had without waiting for the input.
+  [[nodiscard]] bool buffered() const { return begin_ < end_ || ended_; }
+
+  /// The reason of a Failed read (an errno value).
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  /// Reads the next block: Line once there is one or the input has ended.
+  Got fill() {
+    while (true) {
+      if (stop_.load()) return Got::Stopped;
+      pollfd ready{fd_, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, 100);
+      if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) {
+        error_ = errno;
+        return Got::Failed;
+      }
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      ended_ = n == 0;
+      return Got::Line;
+    }
+  }
+
+  int fd_;
+  const std::atomic<bool>& stop_;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 16);
+  std::size_t begin_ = 0, end_ = 0;  ///< the bytes of buffer_ not yet taken
+  bool ended_ = false;
+  int error_ = 0;
+};
+
 /// What testing one line came to.
 struct Result {
   bool ready = false;
@@ -91,26 +164,18 @@ struct Engine {
   std::uint64_t taken = 0;             ///< entries taken
   std::uint64_t linesRead = 0;         ///< input lines read
   bool inputEnded = false;
+  /// The input could not be read: the error, for the writer (under mutex).
+  std::optional<std::string> readFailure;
   std::atomic<bool> stop{false};
   std::size_t ahead = 0;  ///< entries taken ahead of the one written, at most
 
-  explicit Engine(const NumberListPlan& p) : plan(p) {}
+  /// One worker reads at a time, under readMutex alone, so that a slow
+  /// input holds up neither the writer nor the workers that test.
+  std::mutex readMutex;
+  LineReader reader;
+  std::uint64_t readerLines = 0;  ///< lines the reader has given (under readMutex)
 
-  /// Reads one input line (under the mutex, so the stream needs no lock of
-  /// its own); false at the end of the input.
-  bool readLine(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc_unlocked(plan.input)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      if (line.size() < kLineKept) line.push_back(static_cast<char>(c));
-    }
-    if (!any) return false;
-    ++linesRead;
-    return true;
-  }
+  explicit Engine(const NumberListPlan& p) : plan(p), reader(p.input, stop) {}
 
   /// An entry taken to test: its index among the entries, its line number
   /// and its text.
@@ -125,26 +190,66 @@ struct Engine {
   /// when the scan stops.
   void take(std::vector<Entry>& entries) {
     entries.clear();
-    std::unique_lock lock(mutex);
-    handOut.wait(lock, [&] { return stop.load() || inputEnded || taken < written + ahead; });
-    if (stop.load()) return;
+    std::lock_guard readLock(readMutex);
+    std::size_t room = 0;
+    {
+      std::unique_lock lock(mutex);
+      handOut.wait(lock, [&] { return stop.load() || inputEnded || taken < written + ahead; });
+      if (stop.load() || inputEnded) return;
+      // Only the reader takes entries, so the room can only grow meanwhile.
+      room = static_cast<std::size_t>(written + ahead - taken);
+    }
     std::string line;
-    while (!inputEnded && entries.size() < kTakeAtOnce && taken < written + ahead) {
-      if (!readLine(line)) {
-        inputEnded = true;
+    bool ended = false;
+    std::optional<std::string> failure;
+    while (entries.size() < std::min(room, kTakeAtOnce)) {
+      // More lines only while they are there: a slow input's line is tested
+      // as soon as it comes.
+      if (!entries.empty() && !reader.buffered()) break;
+      const LineReader::Got got = reader.next(line);
+      if (got == LineReader::Got::Stopped) return;
+      if (got != LineReader::Got::Line) {
+        ended = true;
+        if (got == LineReader::Got::Failed) failure = std::strerror(reader.error());
         break;
       }
+      ++readerLines;
       // As an argument: valid UTF-8, as the window would hold it.
       std::string text = ArgumentText(NumberLineText(line));
-      if (text.empty()) continue;
-      results.emplace_back();
-      entries.push_back({taken++, linesRead, std::move(text)});
+      if (!text.empty()) entries.push_back({0, readerLines, std::move(text)});
     }
-    if (inputEnded) {
-      lock.unlock();
+    {
+      std::lock_guard lock(mutex);
+      for (Entry& entry : entries) {
+        entry.index = taken++;
+        results.emplace_back();
+      }
+      linesRead = readerLines;
+      if (ended) {
+        inputEnded = true;
+        readFailure = failure;
+      }
+    }
+    if (ended) {
       writerWake.notify_all();
       handOut.notify_all();
     }
+  }
+
+  /// Passes over the first `count` lines; false when the input cannot be read.
+  bool skip(std::uint64_t count) {
+    std::string line;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const LineReader::Got got = reader.next(line);
+      if (got == LineReader::Got::Failed) {
+        readFailure = std::strerror(reader.error());
+        return false;
+      }
+      if (got != LineReader::Got::Line) break;
+      ++readerLines;
+    }
+    linesRead = readerLines;
+    return true;
   }
 
   void work() {
@@ -279,10 +384,11 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   Engine engine(plan);
   const int jobs = std::max(1, plan.jobs);
   engine.ahead = static_cast<std::size_t>(jobs) * kAheadPerWorker;
-  {
-    std::string skipped;
-    for (std::uint64_t i = 0; i < plan.skipLines && engine.readLine(skipped); ++i) {
-    }
+  JobsEnd end;
+  if (!engine.skip(plan.skipLines)) {
+    end.kind = JobsEndKind::Failed;
+    end.message = "cannot read the numbers: " + *engine.readFailure;
+    return end;
   }
   const std::uint64_t base = engine.linesRead;  // lines done before this run
   sink.reached(Number(base), RowCounts{});
@@ -290,13 +396,13 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   std::vector<std::thread> workers;
   for (int i = 0; i < jobs; ++i) workers.emplace_back([&engine] { engine.work(); });
 
-  JobsEnd end;
   RowCounts written;
   std::uint64_t linesDone = base;
   std::vector<Result> batch;
   bool over = false;
   while (!over) {
     bool finished = false;
+    std::optional<std::string> failure;
     batch.clear();
     {
       std::unique_lock lock(engine.mutex);
@@ -315,6 +421,7 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
       if (batch.empty() && allDone()) {
         finished = true;
         linesDone = engine.linesRead;
+        failure = engine.readFailure;
       }
     }
     if (!batch.empty()) engine.handOut.notify_all();
@@ -336,6 +443,12 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
       sink.reached(Number(linesDone), written);
     }
     if (over) break;
+    if (finished && failure) {
+      end.kind = JobsEndKind::Failed;
+      end.message = "cannot read the numbers after line " + std::to_string(linesDone) + ": " +
+                    *failure;
+      break;
+    }
     if (finished) {
       sink.reached(Number(linesDone), written);
       end.kind = JobsEndKind::Completed;

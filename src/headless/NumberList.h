@@ -16,7 +16,6 @@
 // given that count as `skipLines` goes on after them.
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -30,7 +29,7 @@ class Form1;
 namespace headless {
 
 struct NumberListPlan {
-  std::FILE* input = nullptr;  ///< the lines, read from its current position
+  int input = -1;               ///< the lines: a file descriptor, read from where it stands
   std::uint64_t skipLines = 0;  ///< lines passed over first (done by an earlier run)
   int jobs = 1;                 ///< workers
   /// Puts the command's options into a fresh window, with `number` as START

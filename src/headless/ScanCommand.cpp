@@ -218,8 +218,9 @@ struct Plan {
   bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
-  /// --numbers: the input, open, and the input lines done by earlier runs.
-  std::shared_ptr<std::FILE> numbers;
+  /// --numbers: the input, open (closed with the plan), and the input lines
+  /// done by earlier runs.
+  std::shared_ptr<const int> numbers;
   std::uint64_t numbersDone = 0;
 };
 
@@ -476,7 +477,7 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   sink.base.command = RowCommand(options);
 
   NumberListPlan list;
-  list.input = plan.numbers.get();
+  list.input = *plan.numbers;
   list.skipLines = plan.numbersDone;
   list.jobs = plan.jobs;
   list.prepare = [&options](ui::Form1& form, const std::string& number) {
@@ -516,16 +517,22 @@ std::optional<std::string> MakeNumbersPlan(const ScanOptions& options, Plan& pla
   if (plan.jobs == 0) plan.jobs = AvailableCpus();
   const std::string& path = *options.value(ScanOption::Numbers);
   if (path == "-") {
-    plan.numbers = std::shared_ptr<std::FILE>(stdin, [](std::FILE*) {});
+    plan.numbers = std::make_shared<const int>(STDIN_FILENO);
   } else {
-    std::FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) return "cannot open " + Quote(path) + ": " + std::strerror(errno);
-    plan.numbers = std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
-    // Rows written over the list itself would lose it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + Quote(path) + ": " + std::strerror(errno);
+    plan.numbers = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+      ::close(*f);
+      delete f;
+    });
     struct stat input {}, output {};
+    if (fstat(fd, &input) == 0 && S_ISDIR(input.st_mode)) {
+      return "cannot read " + Quote(path) + ": " + std::strerror(EISDIR);
+    }
+    // Rows written over the list itself would lose it.
     if (const auto& out = options.value(ScanOption::Output);
-        out && fstat(fileno(file), &input) == 0 && ::stat(out->c_str(), &output) == 0 &&
-        input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+        out && ::stat(out->c_str(), &output) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino) {
       return "--numbers and --output name the same file " + Quote(path) + ".";
     }
   }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -149,6 +151,7 @@ TEST(Numbers, WrongCombinationsAreUsageErrors) {
        "--checkpoint needs --numbers=FILE: stdin cannot be read again."},
       {{"--numbers=" + Temp("missing")}, "cannot open '" + Temp("missing") + "': No such file"},
       {{"--numbers=" + input, "--output=" + input}, "--numbers and --output name the same file"},
+      {{"--numbers=/"}, "cannot read '/': Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -176,6 +179,22 @@ TEST(Numbers, StdinAndTheSummary) {
             std::string::npos)
       << json;
   std::filesystem::remove(summary);
+}
+
+TEST(Numbers, ASlowInputHoldsNoRowBackAndAnInterruptEndsTheWait) {
+  // The second line comes 3 s after the first: the first line's rows are
+  // written meanwhile, and Ctrl+C then ends the run at once.
+  headlesstest::RunOptions options;
+  options.signals = {{std::chrono::milliseconds(200), SIGINT}};
+  options.limit = std::chrono::seconds(2);
+  const auto run = headlesstest::RunCommand(
+      {"/bin/bash", "-c",
+       "exec \"$0\" scan --numbers=- < <(echo 97; sleep 3; echo 561)", CORVANIC_PROGRAM},
+      options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.out, RunScan({"97"}).out);
+  EXPECT_NE(run.err.find("Interrupted after line 1 of '-'"), std::string::npos) << run.err;
 }
 
 TEST(Numbers, AKilledRunGoesOnFromItsCheckpoint) {
