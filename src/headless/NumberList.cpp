@@ -1,7 +1,8 @@
-// The workers take the next line under the engine's mutex, test it on a
-// window of their own and hand back its rows; the thread that calls
-// RunNumberList writes the results in input order. Only a bounded number of
-// lines is taken ahead of the one being written.
+// The workers take the next lines a few at a time (one of them reads the
+// input at a time), test them on a window of their own and hand back their
+// rows; the thread that calls RunNumberList writes the results in input
+// order. Only a bounded number of lines is taken ahead of the one being
+// written.
 
 #include "headless/NumberList.h"
 
@@ -11,9 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
