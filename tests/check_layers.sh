@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The include rule of src/: each folder may include only itself and the
-# folders below it, and no folder but desktop includes a Qt header. Lists every
-# offending #include and fails when there is one.
+# folders below it, no folder but desktop includes a Qt header, and a header
+# whose opening comment says it is "private to <folder>/" is included only
+# from that folder. Lists every offending #include and fails when there is
+# one.
 #
 # Usage: tests/check_layers.sh [SRC_DIR]   (default: the src/ next to tests/)
 set -euo pipefail
@@ -19,6 +21,17 @@ done
 allowed[desktop]="$below desktop"
 allowed[headless]="$below headless"
 
+# The private headers, as folder/file: the opening comment (the lines before
+# the first that is neither a comment nor #pragma) names the folder.
+declare -A private
+for header in "$src"/*/*.h; do
+  folder=$(basename "$(dirname "$header")")
+  if sed -n '/^[[:space:]]*\(\/\/\|#pragma\|$\)/!q;p' "$header" |
+     grep -qi "private to \(src/\)\?$folder/"; then
+    private[$folder/$(basename "$header")]=1
+  fi
+done
+
 status=0
 for dir in "$src"/*/; do
   folder=$(basename "$dir")
@@ -32,8 +45,12 @@ for dir in "$src"/*/; do
     rest=${hit#*:}
     line=${rest%%:*}
     target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"${rest#*:}")
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"${rest#*:}")
     if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
       echo "src/$folder/${file#"$dir"}:$line: includes $target/, which $folder/ may not include" >&2
+      status=1
+    elif [[ $target != "$folder" && -n ${private[$header]+set} ]]; then
+      echo "src/$folder/${file#"$dir"}:$line: includes $header, which is private to $target/" >&2
       status=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$dir"* /dev/null || true)

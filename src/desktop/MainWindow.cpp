@@ -14,7 +14,7 @@
 #include "desktop/Fields.h"
 #include "desktop/ListView.h"
 #include "desktop/QtPlatform.h"
-#include "scan/ScanRun.h"
+#include "scan/RunControl.h"
 #include "ui/Form1.h"
 
 namespace desktop {

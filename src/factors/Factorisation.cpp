@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "bignum/ModPowWords.h"
+#include "bignum/WordRings.h"
 #include "platform/RunError.h"
 
 namespace factors {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/Utf8.h"
+
 namespace headless {
 
 namespace {
@@ -100,6 +102,15 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) at += AppendOne(out, text, at);
   return out;
+}
+
+std::string Quote(std::string_view text, std::size_t longest) {
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < text.size() && count < longest; ++count) {
+    end = platform::CharacterEnd(text, end);
+  }
+  if (end == text.size()) return "'" + Escaped(text) + "'";
+  return "'" + Escaped(text.substr(0, end)) + "...'";
 }
 
 std::string ShellQuote(std::string_view word) {

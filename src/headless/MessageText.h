@@ -3,6 +3,7 @@
 // terminal: arguments made valid UTF-8, user texts in messages with their
 // invisible characters spelled out, and words quoted for a shell.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace headless {
 /// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) \uNNNN, and
 /// a byte that starts no valid UTF-8 sequence \xNN. Everything else stays.
 [[nodiscard]] std::string Escaped(std::string_view text);
+
+/// A user's text in a message: in single quotes, Escaped, and cut after its
+/// first `longest` characters, with "..." before the closing quote, when it
+/// is longer.
+[[nodiscard]] std::string Quote(std::string_view text,
+                                std::size_t longest = std::string_view::npos);
 
 /// A word as a POSIX shell reads it back: as it is when it holds only
 /// characters that need no quoting, in single quotes otherwise, and, when it

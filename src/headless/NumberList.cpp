@@ -237,20 +237,24 @@ struct Engine {
     }
   }
 
-  /// Passes over the first `count` lines; false when the input cannot be read.
-  bool skip(std::uint64_t count) {
+  /// Passes over the first `count` lines. Returns the problem: the input
+  /// cannot be read, or ends before them (it is not the input those lines
+  /// were done of).
+  std::optional<std::string> skip(std::uint64_t count) {
     std::string line;
     for (std::uint64_t i = 0; i < count; ++i) {
       const LineReader::Got got = reader.next(line);
       if (got == LineReader::Got::Failed) {
-        readFailure = std::strerror(reader.error());
-        return false;
+        return "cannot read the numbers: " + std::string(std::strerror(reader.error()));
       }
-      if (got != LineReader::Got::Line) break;
+      if (got != LineReader::Got::Line) {
+        return "the numbers end after line " + std::to_string(readerLines) + ", before the " +
+               std::to_string(count) + " lines an earlier run recorded as done";
+      }
       ++readerLines;
     }
     linesRead = readerLines;
-    return true;
+    return std::nullopt;
   }
 
   void work() {
@@ -386,9 +390,9 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   const int jobs = std::max(1, plan.jobs);
   engine.ahead = static_cast<std::size_t>(jobs) * kAheadPerWorker;
   JobsEnd end;
-  if (!engine.skip(plan.skipLines)) {
+  if (auto problem = engine.skip(plan.skipLines)) {
     end.kind = JobsEndKind::Failed;
-    end.message = "cannot read the numbers: " + *engine.readFailure;
+    end.message = std::move(*problem);
     return end;
   }
   const std::uint64_t base = engine.linesRead;  // lines done before this run

@@ -30,7 +30,9 @@ namespace headless {
 
 struct NumberListPlan {
   int input = -1;               ///< the lines: a file descriptor, read from where it stands
-  std::uint64_t skipLines = 0;  ///< lines passed over first (done by an earlier run)
+  /// Lines passed over first (done by an earlier run); an input with fewer
+  /// ends the scan as Failed before any line is tested.
+  std::uint64_t skipLines = 0;
   int jobs = 1;                 ///< workers
   /// Puts the command's options into a fresh window, with `number` as START
   /// and no END.

@@ -15,6 +15,8 @@ namespace headless {
 /// of a single number.
 inline constexpr std::array<std::string_view, 6> kRowListNames = {
     "primes", "composites", "ignored", "resistant", "pseudoprimes", "verdict"};
+inline constexpr std::size_t kPrimeList = 0;
+inline constexpr std::size_t kCompositeList = 1;
 inline constexpr std::size_t kVerdictRows = 5;
 
 /// One bit per name of kRowListNames: set when its rows are written.

@@ -52,6 +52,31 @@ void AppendJsonRow(std::string& out, std::string_view list, const platform::Numb
   out += "}\n";
 }
 
+bool FinishesNumber(std::string_view line, RowFormat format,
+                    const std::optional<std::string>& number) {
+  for (const std::size_t list : {kPrimeList, kCompositeList}) {
+    const std::string_view name = kRowListNames[list];
+    if (format == RowFormat::Jsonl) {
+      std::string start = "{\"list\": ";
+      AppendJsonString(start, name);
+      start += ", \"number\": ";
+      if (!line.starts_with(start)) continue;
+      if (!number) return true;
+      AppendJsonString(start, *number);
+      if (line.starts_with(start + ", ")) return true;
+      continue;
+    }
+    // "<list>\t<number>" and the rest of the row after a blank.
+    if (!line.starts_with(name) || line.substr(name.size()).substr(0, 1) != "\t") continue;
+    if (!number) return true;
+    const std::string_view rest = line.substr(name.size() + 1);
+    if (rest.starts_with(*number) && (rest.size() == number->size() || rest[number->size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void RowWriter::row(RowFormat format, std::string_view list, const platform::Number& number,
                     std::string_view text) {
   if (format == RowFormat::Tsv) {

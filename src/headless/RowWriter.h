@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,12 @@ inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
 /// The Jsonl form of AppendRow.
 void AppendJsonRow(std::string& out, std::string_view list, const platform::Number& number,
                    std::string_view text);
+
+/// Whether `line` (a row without its newline) is a row that finishes a
+/// number in `format`: its primes or composites row, of `number` (as the
+/// rows spell it) when one is given.
+[[nodiscard]] bool FinishesNumber(std::string_view line, RowFormat format,
+                                  const std::optional<std::string>& number);
 
 inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
                       const platform::Number& number, std::string_view text) {

@@ -40,10 +40,12 @@
 #include "headless/NumberList.h"
 #include "headless/Progress.h"
 #include "headless/RowWriter.h"
+#include "headless/RunFiles.h"
 #include "headless/ScanOptions.h"
 #include "headless/Stretch.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
+#include "scan/RunControl.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
@@ -135,9 +137,6 @@ using platform::Number;
 
 constexpr std::size_t kRowBlock = std::size_t{1} << 20;
 
-/// A user's text in a message, quoted, its invisible characters spelled out.
-std::string Quote(std::string_view text) { return "'" + Escaped(text) + "'"; }
-
 /// What a scan came to: the exit status, the summary, the messages.
 struct Outcome {
   int status = kExitDone;
@@ -218,10 +217,14 @@ struct Plan {
   bool replay = false;         ///< the numbers from startN to first - 1 run without rows
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
+  std::uint32_t rowsCrc = 0;  ///< with a checkpoint: CRC-32 of the rows file before the run's rows
   /// --numbers: the input, open (closed with the plan), and the input lines
   /// done by earlier runs.
   std::shared_ptr<const int> numbers;
   std::uint64_t numbersDone = 0;
+
+  /// The run has numbers to test: a range the window reads, or a list.
+  [[nodiscard]] bool runs() const { return range.has_value() || numbers != nullptr; }
 };
 
 /// The scan on this thread, on the window of the one-run host: the engine
@@ -349,8 +352,12 @@ class CommandSink final : public RowSink {
   std::string checkpointPath;
   CheckpointData base;  ///< what the checkpoint held when the run began
 
+  /// The CRC-32 of the bytes the output holds before this run's rows.
+  void startRows(std::uint32_t crc) { crc_ = crc; }
+
   bool write(std::string_view rows) override {
     out_.finishedRows(rows);
+    if (!checkpointPath.empty()) crc_ = Crc32(rows, crc_);
     return true;
   }
 
@@ -358,6 +365,7 @@ class CommandSink final : public RowSink {
     next_ = next;
     counts_ = counts;
     lengthAtNext_ = out_.length();
+    crcAtNext_ = crc_;
     haveNext_ = true;
     if (!checkpointPath.empty() && Clock::now() - lastCheckpoint_ >= every_) {
       checkpoint();
@@ -383,6 +391,7 @@ class CommandSink final : public RowSink {
     CheckpointData data = base;
     data.next = next_.toText();
     data.length = lengthAtNext_;
+    data.crc = crcAtNext_;
     data.counts += counts_;
     // pseudoCount grows with every report; a report whose line could not be
     // made files no row, which the rows do not show (it does not happen
@@ -415,6 +424,8 @@ class CommandSink final : public RowSink {
   Number next_;
   RowCounts counts_;
   std::uint64_t lengthAtNext_ = 0;  ///< bytes of the output that hold the rows before next_
+  std::uint32_t crc_ = 0;           ///< CRC-32 of every byte of the output
+  std::uint32_t crcAtNext_ = 0;     ///< CRC-32 of its first lengthAtNext_ bytes
   bool haveNext_ = false;
   Clock::time_point lastCheckpoint_ = Clock::now();
   Clock::time_point lastFlush_ = Clock::now();
@@ -426,9 +437,17 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   Progress progress(out, plan.first, plan.last);
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
-  if (plan.resumed) sink.base = *plan.resumed;
+  if (plan.resumed) {
+    sink.base = *plan.resumed;
+  } else {
+    sink.base.start = out.length();
+  }
   sink.base.command = RowCommand(options);
+  sink.startRows(plan.rowsCrc);
   sink.reached(plan.first, RowCounts{});
+  // A new checkpoint is there before the first row: a run killed before
+  // its next one goes on from the start of its rows instead of after them.
+  if (!plan.resumed) sink.checkpoint();
 
   JobsPlan jobs;
   jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
@@ -473,8 +492,19 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   progress.label = "line ";
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
-  if (plan.resumed) sink.base = *plan.resumed;
+  if (plan.resumed) {
+    sink.base = *plan.resumed;
+  } else {
+    sink.base.start = out.length();
+  }
   sink.base.command = RowCommand(options);
+  sink.startRows(plan.rowsCrc);
+  // A new checkpoint is there before the first row, as for a range: a run
+  // killed before its next one goes on from the first line.
+  if (!plan.resumed) {
+    sink.reached(Number(0), RowCounts{});
+    sink.checkpoint();
+  }
 
   NumberListPlan list;
   list.input = *plan.numbers;
@@ -511,56 +541,149 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
-/// The plan of --numbers: the input opened, the workers, any checkpoint.
-std::optional<std::string> MakeNumbersPlan(const ScanOptions& options, Plan& plan) {
-  plan.jobs = JobsOption(options);
-  if (plan.jobs == 0) plan.jobs = AvailableCpus();
-  const std::string& path = *options.value(ScanOption::Numbers);
-  if (path == "-") {
-    plan.numbers = std::make_shared<const int>(STDIN_FILENO);
-  } else {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot open " + Quote(path) + ": " + std::strerror(errno);
-    plan.numbers = std::shared_ptr<const int>(new int(fd), [](const int* f) {
-      ::close(*f);
-      delete f;
-    });
-    struct stat input {}, output {};
-    if (fstat(fd, &input) == 0 && S_ISDIR(input.st_mode)) {
-      return "cannot read " + Quote(path) + ": " + std::strerror(EISDIR);
-    }
-    // Rows written over the list itself would lose it.
-    if (const auto& out = options.value(ScanOption::Output);
-        out && ::stat(out->c_str(), &output) == 0 && input.st_dev == output.st_dev &&
-        input.st_ino == output.st_ino) {
-      return "--numbers and --output name the same file " + Quote(path) + ".";
-    }
+/// The rows of every number end with its primes or composites row when
+/// both lists are written: the last row before a resume point can then be
+/// checked.
+bool WritesFinishingRows(const ScanOptions& options) {
+  const RowLists lists = ListsOption(options);
+  return !options.isSet(ScanOption::Quiet) && lists[kPrimeList] && lists[kCompositeList];
+}
+
+/// The checkpoint does not belong to this command: its words differ.
+std::optional<std::string> OtherCommand(const ScanOptions& options, const std::string& path,
+                                        const CheckpointData& data) {
+  if (data.command == RowCommand(options)) return std::nullopt;
+  return "the checkpoint " + Quote(path) + " belongs to another command:\n  " +
+         Escaped(data.command) + "\nDelete it to start afresh, or run that command.";
+}
+
+/// The rows file holds the checkpoint's length, and its first `length`
+/// bytes are the rows it records (CheckRecordedRows).
+std::optional<std::string> CheckRecordedOutput(const ScanOptions& options, const CheckpointData& data,
+                                               const RowsFile& rows, bool rowsBefore,
+                                               const std::function<bool(std::string_view)>& endsRows,
+                                               const std::string& lastRow) {
+  const std::string& path = *options.value(ScanOption::Checkpoint);
+  const std::string& output = *options.value(ScanOption::Output);
+  if (rows.size() < data.length) {
+    return Quote(output) + " holds fewer bytes than the checkpoint " + Quote(path) + " records.";
   }
-  if (const auto& checkpoint = options.value(ScanOption::Checkpoint)) {
-    std::string problem;
-    plan.resumed = ReadCheckpoint(*checkpoint, problem);
-    if (!problem.empty()) return problem;
-    if (plan.resumed) {
-      if (plan.resumed->command != RowCommand(options)) {
-        return "the checkpoint " + Quote(*checkpoint) + " belongs to another command:\n  " +
-               Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
-      }
-      const std::string& next = plan.resumed->next;
-      if (next.empty() || next.size() > 19 ||
-          next.find_first_not_of("0123456789") != std::string::npos) {
-        return "The checkpoint's resume point " + Quote(next) + " is no line count.";
-      }
-      plan.numbersDone = std::stoull(next);
-    }
+  if (const auto why = CheckRecordedRows(rows.fd(), data, rowsBefore, endsRows, lastRow)) {
+    return Quote(output) + " does not hold the rows the checkpoint " + Quote(path) + " records: " +
+           *why + ". Delete both to start afresh.";
   }
   return std::nullopt;
 }
 
-/// Reads the stretch to scan, the number of workers and any checkpoint.
-/// Returns the problem when the command cannot run as given.
+/// Whether the checkpoint's resume point and the rows file fit each other:
+/// `next` is a number of the stretch that starts at `first`, and the file
+/// holds, unchanged, the rows the checkpoint records.
+std::optional<std::string> CheckResumePoint(const ScanOptions& options, const Plan& plan,
+                                            const Number& first, const RowsFile& rows) {
+  const CheckpointData& data = *plan.resumed;
+  const std::string& path = *options.value(ScanOption::Checkpoint);
+  const std::string damaged =
+      "the checkpoint " + Quote(path) + " is not a checkpoint of this program, or is damaged";
+  Number next;
+  try {
+    next = platform::ParseNumber(data.next, platform::NumberFormat{});
+  } catch (const platform::RunError&) {
+    return damaged + " ('next' is not a number)";
+  }
+  // A number of the stretch, or the one after its last: the numbers step by
+  // one from the range's first.
+  const Number& startN = plan.range->startN;
+  const bool onStep = next <= startN ? next == startN : startN - platform::Floor(startN - next) == next;
+  if (!plan.empty && (next.toText() != data.next || !onStep || next < first || next > plan.last + 1)) {
+    return damaged + " ('next' " + Quote(data.next) + " is no number from " + first.toText() +
+           " to " + (plan.last + 1).toText() + ")";
+  }
+  // Every number scanned ends with a primes or composites row, when those
+  // are written.
+  const bool finishing = WritesFinishingRows(options);
+  if (data.length == data.start && next > first && finishing) {
+    return damaged + " (no rows recorded before " + data.next + ")";
+  }
+  std::function<bool(std::string_view)> endsRows;
+  std::string lastRow;
+  if (finishing && next > first) {
+    lastRow = (next - 1).toText();
+    endsRows = [format = FormatOption(options), lastRow](std::string_view line) {
+      return FinishesNumber(line, format, lastRow);
+    };
+    lastRow = "the row of " + lastRow;
+  }
+  return CheckRecordedOutput(options, data, rows, next > first, endsRows, lastRow);
+}
+
+/// The plan of --numbers: the files checked, the input and the rows file
+/// opened, the workers, any checkpoint. The checkpoint's `next` is the
+/// count of input lines whose rows are all written, in the digits it was
+/// written with; the run passes over that many lines (an input with fewer
+/// is refused then, before any row is written).
+std::optional<std::string> MakeNumbersPlan(const ScanOptions& options, Plan& plan, RowsFile& rows) {
+  plan.jobs = JobsOption(options);
+  if (plan.jobs == 0) plan.jobs = AvailableCpus();
+  const std::string& path = *options.value(ScanOption::Numbers);
+  const auto& output = options.value(ScanOption::Output);
+  const auto& checkpoint = options.value(ScanOption::Checkpoint);
+  // The input is one of the run's files: rows, a checkpoint or a summary
+  // written over it would lose it.
+  if (auto problem =
+          CheckRunPaths({output, checkpoint, options.value(ScanOption::Summary), path})) {
+    return problem;
+  }
+  if (path == "-") {
+    plan.numbers = std::make_shared<const int>(STDIN_FILENO);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read the numbers " + Quote(path) + ": " + std::strerror(errno);
+    plan.numbers = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+      ::close(*f);
+      delete f;
+    });
+  }
+  if (output) {
+    if (auto problem = rows.open(*output, checkpoint.has_value(), checkpoint.has_value())) {
+      return problem;
+    }
+  }
+  if (!checkpoint) return std::nullopt;
+  RemoveLeftReplacements(*checkpoint);
+  std::string problem;
+  plan.resumed = ReadCheckpoint(*checkpoint, problem);
+  if (!problem.empty()) return problem;
+  if (!plan.resumed) return std::nullopt;
+  const CheckpointData& data = *plan.resumed;
+  if (auto other = OtherCommand(options, *checkpoint, data)) return other;
+  const std::string& next = data.next;
+  const bool count = !next.empty() && next.size() <= 19 &&
+                     next.find_first_not_of("0123456789") == std::string::npos &&
+                     std::to_string(std::stoull(next)) == next;
+  if (!count) {
+    return "the checkpoint " + Quote(*checkpoint) +
+           " is not a checkpoint of this program, or is damaged ('next' " + Quote(next) +
+           " is no count of input lines)";
+  }
+  plan.numbersDone = std::stoull(next);
+  // A line done ends with its number's primes or composites row when those
+  // are written, and no line done has no row.
+  std::function<bool(std::string_view)> endsRows;
+  if (WritesFinishingRows(options)) {
+    endsRows = [format = FormatOption(options)](std::string_view line) {
+      return FinishesNumber(line, format, std::nullopt);
+    };
+  }
+  return CheckRecordedOutput(options, data, rows, plan.numbersDone > 0, endsRows,
+                             "a primes or composites row");
+}
+
+/// Reads the stretch to scan, the number of workers and any checkpoint,
+/// and opens the rows file. Returns the problem when the command cannot run
+/// as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
-                                    Plan& plan) {
-  if (options.isSet(ScanOption::Numbers)) return MakeNumbersPlan(options, plan);
+                                    Plan& plan, RowsFile& rows) {
+  if (options.isSet(ScanOption::Numbers)) return MakeNumbersPlan(options, plan, rows);
   plan.jobs = JobsOption(options);
   if (plan.jobs == 0) plan.jobs = AvailableCpus();
   // The range and the Root window as the window reads them, its handlers
@@ -577,8 +700,16 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     root.exp = probe.txExp.text();
     root.window = probe.txCubeRoot.text();
   }
+  // The files are checked before any of them is opened: files that meet
+  // or cannot be written refuse the run with nothing touched.
+  const auto& output = options.value(ScanOption::Output);
+  if (auto problem = CheckRunPaths({output, options.value(ScanOption::Checkpoint),
+                                    options.value(ScanOption::Summary), std::nullopt})) {
+    return problem;
+  }
   if (!plan.range) {
-    plan.jobs = 1;  // the run reports the range's problem
+    plan.jobs = 1;  // the run reports the range's problem, and writes no row
+    if (output) return rows.open(*output, true, false);
     return std::nullopt;
   }
   const Range& range = *plan.range;
@@ -600,7 +731,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     } catch (const platform::RunError&) {
       return what + " " + Quote(text) + " is not a number.";
     }
-    if (from > range.startN) from = range.startN - platform::Floor(range.startN - from);
+    from = scan::FirstNumberFrom(range.startN, from);
     if (from > plan.last) plan.empty = true;
     if (from > plan.first) plan.first = from;
     return std::nullopt;
@@ -608,15 +739,23 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
   if (const auto& from = options.value(ScanOption::From)) {
     if (auto problem = startAt(*from, "--from")) return problem;
   }
-  if (const auto& path = options.value(ScanOption::Checkpoint)) {
+  // The rows file is held from here to the end of the run; its bytes are
+  // read back for a checkpoint.
+  const auto& checkpoint = options.value(ScanOption::Checkpoint);
+  if (output) {
+    if (auto problem =
+            rows.open(*output, checkpoint || options.isSet(ScanOption::From), checkpoint.has_value())) {
+      return problem;
+    }
+  }
+  if (checkpoint) {
+    RemoveLeftReplacements(*checkpoint);
     std::string problem;
-    plan.resumed = ReadCheckpoint(*path, problem);
+    plan.resumed = ReadCheckpoint(*checkpoint, problem);
     if (!problem.empty()) return problem;
     if (plan.resumed) {
-      if (plan.resumed->command != RowCommand(options)) {
-        return "the checkpoint " + Quote(*path) + " belongs to another command:\n  " +
-               Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
-      }
+      if (auto other = OtherCommand(options, *checkpoint, *plan.resumed)) return other;
+      if (auto bad = CheckResumePoint(options, plan, plan.first, rows)) return bad;
       if (auto bad = startAt(plan.resumed->next, "The checkpoint's resume point")) return bad;
     }
   }
@@ -684,7 +823,9 @@ int RunScanCommand(int argc, char** argv) {
   }
 
   Plan plan;
-  if (const auto problem = MakePlan(program, options, plan)) {
+  RowsFile rows;  // open, and locked, to the end
+  if (const auto problem = MakePlan(program, options, plan, rows)) {
+    rows.discard();
     std::fprintf(stderr, "%s scan: %s\n", Escaped(program).c_str(), Escaped(*problem).c_str());
     return kExitUsage;
   }
@@ -697,30 +838,27 @@ int RunScanCommand(int argc, char** argv) {
   const auto& output = options.value(ScanOption::Output);
   const std::string checkpointPath = options.value(ScanOption::Checkpoint).value_or("");
   if (output) {
-    const bool keep = plan.resumed.has_value() || options.isSet(ScanOption::From);
-    fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? O_APPEND : O_TRUNC),
-                0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "%s scan: cannot open %s: %s\n", Escaped(program).c_str(),
+    fd = rows.fd();
+    auto cannotTruncate = [&] {
+      std::fprintf(stderr, "%s scan: cannot truncate %s: %s\n", Escaped(program).c_str(),
                    Quote(*output).c_str(), std::strerror(errno));
       return kExitUsage;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) info.st_size = 0;
+    };
     if (plan.resumed) {
-      if (static_cast<std::uint64_t>(info.st_size) < plan.resumed->length) {
-        std::fprintf(stderr, "%s scan: %s holds fewer bytes than the checkpoint %s records.\n",
-                     Escaped(program).c_str(), Quote(*output).c_str(), Quote(checkpointPath).c_str());
-        return kExitUsage;
-      }
-      if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) {
-        std::fprintf(stderr, "%s scan: cannot truncate %s: %s\n", Escaped(program).c_str(),
-                     Quote(*output).c_str(), std::strerror(errno));
-        return kExitUsage;
-      }
+      if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) return cannotTruncate();
       base = plan.resumed->length;
-    } else if (keep) {
-      base = static_cast<std::uint64_t>(info.st_size);
+      plan.rowsCrc = plan.resumed->crc;
+    } else if (options.isSet(ScanOption::From) || !plan.runs()) {
+      base = rows.size();
+    } else if (rows.regular() && ftruncate(fd, 0) != 0) {
+      return cannotTruncate();
+    }
+    if (plan.runs() && !checkpointPath.empty() && !plan.resumed) {
+      if (const auto problem = Crc32OfFile(fd, base, plan.rowsCrc)) {
+        std::fprintf(stderr, "%s scan: %s: %s\n", Escaped(program).c_str(), Quote(*output).c_str(),
+                     Escaped(*problem).c_str());
+        return kExitUsage;
+      }
     }
   }
 
@@ -735,14 +873,15 @@ int RunScanCommand(int argc, char** argv) {
       // Nothing to scan.
     } else if (plan.numbers) {
       outcome = RunNumbers(options, plan, out, elapsed);
-    } else if (plan.jobs == 1 && checkpointPath.empty()) {
+    } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range)) {
+      // A range that cannot be read ends the run before its first number,
+      // and leaves the checkpoint (of the command as meant) alone.
       outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
       outcome = RunWorkers(options, plan, out, elapsed);
     }
     out.flushAll();
   }
-  if (fd != STDOUT_FILENO) ::close(fd);
   outcome.seconds = elapsed();
   if (plan.resumed) {
     outcome.counts += plan.resumed->counts;

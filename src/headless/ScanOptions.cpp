@@ -257,12 +257,19 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawA
       unknown.emplace_back(name);
       continue;
     }
+    // A file name keeps the bytes it was given: two names that differ only
+    // in bytes that are not UTF-8 name two files.
+    const bool fileName = row->check == CheckFileName || row->check == CheckNumbersFile;
     std::string value;
     if (row->kind == Kind::Value) {
       if (assign != std::string_view::npos) {
-        value = spelled.substr(assign + 1);
+        // The name before "=" is ASCII, so "=" is at the same place in
+        // the bytes as given.
+        value = fileName ? rawArgs[i].substr(rawArgs[i].find('=') + 1)
+                         : std::string(spelled.substr(assign + 1));
       } else if (i + 1 < args.size()) {
-        value = args[++i];
+        ++i;
+        value = fileName ? rawArgs[i] : args[i];
       } else {
         valueProblem = "Missing value after '" + arg + "'.";
         continue;
@@ -385,10 +392,6 @@ std::vector<std::string> ResumeArguments(const ScanOptions& options, const std::
   }
   return words;
 }
-
-}  // namespace headless
-
-namespace headless {
 
 std::vector<std::string> RowArguments(const ScanOptions& options) {
   std::vector<std::string> words;

@@ -74,7 +74,8 @@ struct ScanOptions {
 
 /// Reads the arguments after "scan". Returns the problem, quoting what was
 /// typed, when they do not make a scan command. Arguments are taken as UTF-8
-/// (see ArgumentText).
+/// (see ArgumentText), but for the file names of --output, --checkpoint,
+/// --summary and --numbers, which keep their bytes.
 [[nodiscard]] std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args,
                                                           ScanOptions& options);
 

@@ -12,18 +12,15 @@
 #include <string>
 
 #include "platform/Number.h"
+#include "scan/RootWindow.h"
+#include "scan/RunControl.h"
 
 namespace headless {
 
 using Offset = unsigned __int128;
 
-/// The first and last number of a run as the window reads its range fields:
-/// trimmed, one field alone standing for both, a start above the end
-/// collapsing the range to the start.
-struct Range {
-  platform::Number startN;
-  platform::Number endN;
-};
+using scan::Range;
+using scan::RootOptions;
 
 /// The range of the two texts, or nothing when the run itself would refuse
 /// them (too long, not a number, both empty): the run then reports it.
@@ -45,25 +42,10 @@ struct Stretch {
 };
 [[nodiscard]] std::optional<Stretch> PartOf(const Range& range, unsigned k, unsigned parts);
 
-/// What the Root window keeps from one number to the next decides whether a
-/// scan may start in the middle of a range on a fresh window. The options
-/// that matter, as the window's fields hold them.
-struct RootOptions {
-  bool on = false;         ///< ckCube checked
-  std::string exp;         ///< txExp
-  std::string window;      ///< txCubeRoot
-};
-
 /// Empty when every number from `range.startN` to `range.endN` gets the same
 /// rows whether the Root window values come from the number before it or
-/// start at 0, as they do on a fresh window. Otherwise the reason, worded for
-/// a note on stderr.
-///
-/// The values carry only where a step of the window fails for some numbers
-/// of the range and not for others (a power n^(1/txExp) that overflows from
-/// some n on, or a window bound times the root that does): a failed step
-/// keeps the previous number's value. A step that fails for every number
-/// keeps 0 throughout, and one that never fails is a function of n alone.
+/// start at 0, as they do on a fresh window (scan/RootWindow.h has the
+/// rule). Otherwise the reason, worded for a note on stderr.
 [[nodiscard]] std::optional<std::string> RootCarriesState(const RootOptions& root,
                                                           const Range& range);
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/PowersOfTen.h"
 #include "platform/RunError.h"
 
 namespace platform {
@@ -26,14 +27,6 @@ using Coefficient = Number::Coefficient;
 
 constexpr U128 kMax = Number::kMaxCoefficient;
 constexpr int kMaxScale = Number::kMaxScale;
-
-/// 10^0 .. 10^38, every power of ten that fits 128 bits.
-constexpr std::array<U128, 39> kPow10 = [] {
-  std::array<U128, 39> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
 
 /// kMax / 10^k, so that "c * 10^k still fits" is one comparison.
 constexpr std::array<U128, 30> kMaxOverPow10 = [] {

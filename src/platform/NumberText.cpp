@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/PowersOfTen.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
 
@@ -111,20 +112,13 @@ std::optional<ScannedNumber> ScanNumberText(std::string_view text, const NumberF
   return out;
 }
 
-std::string Quoted(std::string_view text) {
+/// The description of the error for a text that is no number.
+std::string NotANumber(std::string_view text) {
   std::string s = "Type mismatch: \"";
   s.append(text);
   s += "\" is not a number";
   return s;
 }
-
-/// Exact power of ten, 10^0 .. 10^38.
-constexpr std::array<U128, 39> kPow10 = [] {
-  std::array<U128, 39> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
 
 /// The value of up to 38 decimal digits, in 64-bit chunks of up to 19.
 U128 DigitsValue(const char* digits, std::int64_t count) {
@@ -293,7 +287,7 @@ Number ParseNumber(std::string_view text, const NumberFormat& format) {
   const auto scanned = ScanNumberText(text, format);
   if (!scanned) {
     if (text.empty()) throw RunError(ErrorKind::TypeMismatch, "Type mismatch: the text is empty");
-    throw RunError(ErrorKind::TypeMismatch, Quoted(text));
+    throw RunError(ErrorKind::TypeMismatch, NotANumber(text));
   }
   return ValueOf(*scanned);
 }

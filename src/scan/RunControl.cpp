@@ -23,9 +23,6 @@ using platform::Number;
 
 namespace {
 
-/// Longest range text, in characters of the trimmed text, sign included.
-constexpr std::size_t kMaxRangeChars = 27;
-
 /// The end of a run that an error ended.
 RunEnd Failed(std::string message, std::optional<platform::ErrorKind> kind = std::nullopt) {
   RunEnd end;
@@ -48,35 +45,19 @@ void ShowRunEnd(ui::Form1& form, const RunEnd& end) {
   if (end.kind == RunEndKind::Failed) ui::ShowStatusError(form, "Error:\r\n" + end.message);
 }
 
-/// Reads the range into startN and endN. Returns the first field whose text
-/// is too long (nothing read then), otherwise nullptr; a text that is no
-/// number raises.
-platform::TextBox* ReadRange(ui::Form1& form) {
-  ui::FormRunState& s = form.state;
+/// Reads the range into startN and endN, writing the trimmed texts back
+/// into the fields. Returns the first field whose text is too long (nothing
+/// read then), otherwise nullptr; a text that is no number raises.
+platform::TextBox* ReadFormRange(ui::Form1& form) {
   // Trim and write back, start field first; an unchanged text raises no
   // change event.
   form.txStart.setText(platform::TrimBlanks(form.txStart.text()));
   form.txEnd.setText(platform::TrimBlanks(form.txEnd.text()));
-  const std::string start = form.txStart.text();
-  const std::string end = form.txEnd.text();
-
-  if (platform::CharCount(start) > kMaxRangeChars) return &form.txStart;
-  if (platform::CharCount(end) > kMaxRangeChars) return &form.txEnd;
-
-  const platform::NumberFormat& format = form.platform().numberFormat();
-  if (!start.empty() && !end.empty()) {
-    s.startN = platform::ParseNumber(start, format);
-    s.endN = platform::ParseNumber(end, format);
-  } else if (!start.empty()) {
-    s.startN = platform::ParseNumber(start, format);
-    s.endN = s.startN;
-  } else {
-    // Also with both fields empty: the empty text fails to convert.
-    s.endN = platform::ParseNumber(end, format);
-    s.startN = s.endN;
-  }
-  // A start above the end collapses the range to the start number.
-  if (s.startN > s.endN) s.endN = s.startN;
+  const RangeRead read =
+      ReadRange(form.txStart.text(), form.txEnd.text(), form.platform().numberFormat());
+  if (read.tooLong) return *read.tooLong == RangeField::Start ? &form.txStart : &form.txEnd;
+  form.state.startN = read.range.startN;
+  form.state.endN = read.range.endN;
   return nullptr;
 }
 
@@ -101,13 +82,40 @@ void OneNumber(ui::Form1& form, ScanRun& run) {
 
 }  // namespace
 
+RangeRead ReadRange(std::string_view startText, std::string_view endText,
+                    const platform::NumberFormat& format) {
+  const std::string start = platform::TrimBlanks(startText);
+  const std::string end = platform::TrimBlanks(endText);
+  RangeRead read;
+  if (platform::CharCount(start) > kMaxRangeChars) {
+    read.tooLong = RangeField::Start;
+  } else if (platform::CharCount(end) > kMaxRangeChars) {
+    read.tooLong = RangeField::End;
+  } else if (!start.empty()) {
+    read.range.startN = platform::ParseNumber(start, format);
+    read.range.endN = end.empty() ? read.range.startN : platform::ParseNumber(end, format);
+  } else {
+    // Also with both texts empty: the empty text fails to convert.
+    read.range.endN = platform::ParseNumber(end, format);
+    read.range.startN = read.range.endN;
+  }
+  // A start above the end collapses the range to the start number.
+  if (read.range.startN > read.range.endN) read.range.endN = read.range.startN;
+  return read;
+}
+
+Number FirstNumberFrom(const Number& startN, const Number& from) {
+  if (!(from > startN)) return startN;
+  return startN - platform::Floor(startN - from);
+}
+
 RunEnd Pop(ui::Form1& form) {
   ui::FormRunState& s = form.state;
   s.isCleared = false;
   ScanRun run;
   RunEnd end;
   try {
-    if (platform::TextBox* tooLong = ReadRange(form)) {
+    if (platform::TextBox* tooLong = ReadFormRange(form)) {
       // Refused before anything ran: the run's ending below does not apply.
       end.kind = RunEndKind::Refused;
       end.message = "Numbers cannot exceed 27 digits.";
@@ -120,7 +128,7 @@ RunEnd Pop(ui::Form1& form) {
     // A continued command-line run keeps the range's mode and walks on from
     // the first number of the range at or after fromN; a part or a chunk of
     // the range also stops after toN.
-    if (s.fromN && *s.fromN > s.startN) s.startN = s.startN - platform::Floor(s.startN - *s.fromN);
+    if (s.fromN) s.startN = FirstNumberFrom(s.startN, *s.fromN);
     const Number last = s.toN && *s.toN < s.endN ? *s.toN : s.endN;
     for (s.curN = s.startN; s.curN <= last; s.curN = s.curN + 1) {
       try {

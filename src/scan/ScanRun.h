@@ -1,8 +1,8 @@
 #pragma once
-// The scan's private pieces: the locals of one run of Pop, the stages that
-// judge a number, the outcomes that file it and the pseudoprime report the
-// samplings call. Only src/scan and its tests include this; the rest of the
-// program sees RunControl.h and RunEnd.h.
+// The scan's own pieces, private to scan/ and its tests: the locals of one
+// run of Pop, the stages that judge a number, the outcomes that file it and
+// the pseudoprime report the samplings call. The rest of the program sees
+// RunControl.h and RunEnd.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/Number.h"
+#include "scan/RunControl.h"
 
 namespace platform {
 class Platform;
@@ -23,13 +24,6 @@ class Form1;
 }
 
 namespace scan {
-
-/// A row's residue text is stored up to this many characters. Every residue
-/// is still computed and tested; those that no longer fit are only counted,
-/// and the stored text ends with a note of how many were left out (see
-/// ResidueText). An extreme LogB multiplier could otherwise build gigabytes
-/// of text for a single number.
-inline constexpr std::size_t kMaxResidueText = 100000;
 
 /// The Root window lets pending events run once per this many divisors, so
 /// a very wide window does not freeze the program (a usual window of a few

@@ -6,6 +6,7 @@
 // count has moved since (TextSeen). The Fermat residue runs on machine words
 // from the number itself, with the values its hexadecimal texts would hold.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
+#include "scan/RootWindow.h"
 #include "scan/ScanRun.h"
 #include "ui/Form1.h"
 
@@ -136,6 +138,29 @@ double LeadingValueOf(const platform::TextBox& box, TextSeen& seen, double& valu
 std::optional<double> LeadingValueOrNone(std::string_view text) {
   try {
     return platform::LeadingValue(text);
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
+
+/// The Root window text split at its first "-": the lower bound's text only
+/// when there is a dash, the upper bound's always.
+struct WindowTexts {
+  std::optional<std::string_view> lower;
+  std::string_view upper;
+};
+
+WindowTexts SplitWindow(std::string_view window) {
+  const std::size_t dash = window.find('-');
+  if (dash == std::string_view::npos) return {std::nullopt, window};
+  return {window.substr(0, dash), window.substr(dash + 1)};
+}
+
+/// 1 / txExp, the power that makes the root, or no value where it raises
+/// (txExp no number, 0, or so small that the quotient passes a double).
+std::optional<double> RootExponentOf(std::string_view expText) {
+  try {
+    return Divide(1, platform::LeadingValue(expText));
   } catch (const RunError&) {
     return std::nullopt;
   }
@@ -351,24 +376,15 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
   // The window, statement by statement: a step that fails keeps the value
   // the previous number of the run left (empty or 0 at the first).
   if (run.windowSeen.stale(form.txCubeRoot)) {
-    const std::string& window = form.txCubeRoot.text();
-    const std::size_t dash = window.find('-');
-    if (dash != std::string::npos) {
-      run.lowerText.assign(window, 0, dash);
-      run.upperText.assign(window, dash + 1);
-    } else {
-      run.upperText = window;  // no lower half: the previous one stays
-    }
+    const WindowTexts texts = SplitWindow(form.txCubeRoot.text());
+    if (texts.lower) run.lowerText = *texts.lower;  // no lower half: the previous one stays
+    run.upperText = texts.upper;
     run.lowerValue = LeadingValueOrNone(run.lowerText);
     run.upperValue = LeadingValueOrNone(run.upperText);
     run.windowSeen.remember(form.txCubeRoot);
   }
   if (run.expSeen.stale(form.txExp)) {
-    run.rootExponent.reset();
-    try {
-      run.rootExponent = Divide(1, platform::LeadingValue(form.txExp.text()));
-    } catch (const RunError&) {
-    }
+    run.rootExponent = RootExponentOf(form.txExp.text());
     run.expSeen.remember(form.txExp);
   }
   if (run.rootExponent) {
@@ -416,6 +432,58 @@ Verdict RootSampling(ui::Form1& form, ScanRun& run) {
     }
   }
   return Verdict::Accepted;
+}
+
+namespace {
+
+/// ln of the largest double: a power whose logarithm passes it overflows.
+/// The checks keep a margin on both sides, so that a rounding of std::pow
+/// near the limit cannot make a "never" or "always" wrong.
+constexpr double kLogMax = 709.782712893384;
+constexpr double kLogMargin = 0.01;
+
+}  // namespace
+
+std::optional<RootCarry> RootWindowCarries(const RootOptions& root, const Range& range) {
+  if (!root.on) return std::nullopt;
+  // Only numbers above 23 reach the Root window.
+  const double high = range.endN.toDouble();
+  if (!(high > 23)) return std::nullopt;
+  const double low = std::max(range.startN.toDouble(), 23.0);
+
+  // rootValue = floor(n ^ b). Without b the step fails for every number and
+  // rootValue stays 0 all along; then both window ends are 0 times it, or
+  // keep 0, whatever the window text.
+  const std::optional<double> exponent = RootExponentOf(root.exp);
+  if (!exponent) return std::nullopt;
+  const double b = *exponent;
+  // ln of the largest rootValue of the range; n ^ b grows with n for b > 0,
+  // and stays at most 1 for b <= 0.
+  double logRootHigh = 0;
+  if (b > 0) {
+    if (b * std::log(low) > kLogMax + kLogMargin) return std::nullopt;  // fails for every n
+    logRootHigh = b * std::log(high);
+    if (logRootHigh > kLogMax - kLogMargin) return RootCarry{RootCarry::Step::Root, root.exp};
+  }
+
+  // Each window end is floor(bound * rootValue); the product fails where it
+  // passes the range of a double. The lower text exists only when the
+  // window text has a "-"; otherwise it stays empty, which reads as 0.
+  const WindowTexts texts = SplitWindow(root.window);
+  // A bound that never fails gives a function of n. One that fails every
+  // time keeps the previous window end, which is the previous rootValue:
+  // harmless only while rootValue is 0 throughout (a negative 1 / txExp).
+  for (const std::string_view text : {texts.lower.value_or(""), texts.upper}) {
+    const std::optional<double> value = LeadingValueOrNone(text);
+    if (!value || !std::isfinite(*value)) {
+      if (b < 0 && std::pow(low, b) < 0.5) continue;  // rootValue is 0 for every n
+    } else {
+      const double bound = std::fabs(*value);
+      if (bound == 0 || std::log(bound) + logRootHigh <= kLogMax - kLogMargin) continue;
+    }
+    return RootCarry{RootCarry::Step::Bound, std::string(text)};
+  }
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

@@ -97,9 +97,19 @@ if ! cmp "$work/one.rows" "$work/out/scan.rows"; then
   echo "FAIL: the joined rows differ from one run" >&2
   exit 1
 fi
-if ! grep -q "run the same command again" "$work"/corvanic-scan-*_2.log; then
+again=$(sed -n '/run the same command again:$/{n;s/^  //;p;q}' "$work"/corvanic-scan-*_2.log)
+if [[ -z $again ]]; then
   echo "FAIL: the requeued part did not stop at its signal with a checkpoint" >&2
   cat "$work"/corvanic-scan-*_2.log >&2
+  exit 1
+fi
+# The command it printed, run as printed now that the part is done, goes on
+# from the checkpoint at the part's end and leaves its rows as they are.
+cp "$work/out/part-2.rows" "$work/part-2.rows.before"
+if ! (cd "$work" && bash -c "$again") >/dev/null 2>"$work/again.err" ||
+   ! cmp -s "$work/part-2.rows.before" "$work/out/part-2.rows"; then
+  echo "FAIL: the printed command did not run again as printed: $again" >&2
+  cat "$work/again.err" >&2
   exit 1
 fi
 echo "PASS: $(cat "$work/out/summary.json")"

@@ -135,18 +135,24 @@ TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
   EXPECT_EQ(failing.find('\n'), failing.size() - 1) << failing;
 }
 
-// Stopped after some rows: what was written ends at a number, and the
-// numbers from the resume point on give exactly the rest.
+// Stopped after some rows: what was written ends at a number, the numbers
+// from the resume point on give exactly the rest, and every number before
+// it was counted as tested. Chunks of 10000 numbers hand on their rows
+// every 32 KB, between two of their numbers, so the stop falls inside one.
 TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
   const Reference one = OneWindow(FirstAndCertify, 300, 30000);
-  Collect sink;
-  sink.stopAfterBytes = one.rows.size() / 3;
-  const headless::JobsEnd end = headless::RunJobs(Plan(3, 700), sink);
-  ASSERT_EQ(end.kind, JobsEndKind::Interrupted);
-  ASSERT_GT(end.resumeN, Number(300));
-  ASSERT_LE(end.resumeN, Number(30000));
-  const Reference rest = OneWindow(FirstAndCertify, end.resumeN, 30000);
-  EXPECT_TRUE(sink.text + rest.rows == one.rows);
+  for (const std::uint64_t chunk : {700, 10000}) {
+    SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
+    Collect sink;
+    sink.stopAfterBytes = one.rows.size() / 3;
+    const headless::JobsEnd end = headless::RunJobs(Plan(3, chunk), sink);
+    ASSERT_EQ(end.kind, JobsEndKind::Interrupted);
+    ASSERT_GT(end.resumeN, Number(300));
+    ASSERT_LE(end.resumeN, Number(30000));
+    const Reference rest = OneWindow(FirstAndCertify, end.resumeN, 30000);
+    EXPECT_TRUE(sink.text + rest.rows == one.rows);
+    EXPECT_EQ(end.counts.tested, std::stoull(end.resumeN.toText()) - 300);
+  }
 }
 
 // A writer far slower than the workers: the rows waiting ahead of it stay

@@ -33,6 +33,29 @@ TEST(MessageText, EscapedSpellsOutInvisibleCharacters) {
   }
 }
 
+// A user's text in a message: quoted and spelled out, and a long one cut
+// after whole characters.
+TEST(MessageText, QuoteSpellsOutAndCutsAtCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t longest;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"abc", std::string::npos, "'abc'"},
+      {"", std::string::npos, "''"},
+      {"a\x01" "b", std::string::npos, "'a\\x01b'"},
+      {"abc", 3, "'abc'"},
+      {"abcd", 3, "'abc...'"},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "'\xC3\xA4\xC3\xB6...'"},  // no half character
+      {"\x01\x02\x03", 1, "'\\x01...'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(headless::Quote(c.text, c.longest), c.quoted);
+  }
+}
+
 // Each word, quoted and handed to bash, comes back byte for byte.
 TEST(MessageText, ShellQuoteReadsBackInBash) {
   const std::vector<std::string> words = {

@@ -149,9 +149,11 @@ TEST(Numbers, WrongCombinationsAreUsageErrors) {
       {{"--numbers=" + input, "--part=1/2"}, "--numbers does not go with --from or --part"},
       {{"--numbers=-", "--output=" + Temp("o"), "--checkpoint=" + Temp("c")},
        "--checkpoint needs --numbers=FILE: stdin cannot be read again."},
-      {{"--numbers=" + Temp("missing")}, "cannot open '" + Temp("missing") + "': No such file"},
-      {{"--numbers=" + input, "--output=" + input}, "--numbers and --output name the same file"},
-      {{"--numbers=/"}, "cannot read '/': Is a directory"},
+      {{"--numbers=" + Temp("missing")},
+       "cannot read the numbers '" + Temp("missing") + "': No such file"},
+      {{"--numbers=" + input, "--output=" + input},
+       "--output '" + input + "' and --numbers '" + input + "' name the same file"},
+      {{"--numbers=/"}, "cannot read the numbers '/': Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

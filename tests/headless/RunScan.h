@@ -154,8 +154,8 @@ inline std::string ResumeLine(const std::string& err) {
 }
 
 /// Runs a command line as the user would paste it, with bash.
-inline ScanResult RunShellLine(const std::string& line) {
-  return RunCommand({"/bin/bash", "-c", line});
+inline ScanResult RunShellLine(const std::string& line, const RunOptions& options = {}) {
+  return RunCommand({"/bin/bash", "-c", line}, options);
 }
 
 }  // namespace headlesstest

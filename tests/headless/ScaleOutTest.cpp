@@ -9,16 +9,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "headless/Checkpoint.h"
 #include "headless/RunScan.h"
 
 namespace {
@@ -200,14 +201,36 @@ class ScratchDir : public ::testing::Test {
 
 using Checkpoints = ScratchDir;
 
-/// Starts the scan command in a child, with a checkpoint every 20 ms, and
-/// kills it with SIGKILL after `after`; returns once it is gone.
-void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds after) {
+/// The `next` line of the checkpoint at `path`, or "" when there is none.
+std::string NextLine(const std::string& path) {
+  std::istringstream ckpt(ReadWholeFile(path));
+  for (std::string line; std::getline(ckpt, line);) {
+    if (line.starts_with("next ")) return line;
+  }
+  return "";
+}
+
+/// How a run that RunUntilCheckpointMoves stopped ended.
+struct Stopped {
+  bool moved = false;  ///< its checkpoint moved on and it was sent the signal
+  int status = -1;     ///< exit status, 128 + the signal when one ended it
+  std::string err;     ///< stderr
+};
+
+/// Starts the scan command in a child, with a checkpoint every 20 ms, waits
+/// until the `next` line of its checkpoint `ckpt` has moved on from where it
+/// stood, and sends it `signal` `extra` later. `moved` is false when the run
+/// ended first, or hung for two minutes (a guard, not a measure).
+Stopped RunUntilCheckpointMoves(const std::vector<std::string>& args, const std::string& ckpt,
+                                int signal, std::chrono::milliseconds extra) {
+  const std::string before = NextLine(ckpt);
+  const std::string errPath = ckpt + ".err";
   const pid_t child = fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    dup2(err, STDERR_FILENO);
     setenv("CORVANIC_CHECKPOINT_EVERY_MS", "20", 1);
     std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
     words.insert(words.end(), args.begin(), args.end());
@@ -217,14 +240,43 @@ void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds 
     execv(argv[0], argv.data());
     _exit(127);
   }
-  std::this_thread::sleep_for(after);
-  kill(child, SIGKILL);
+  Stopped stopped;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int status = 0;
-  waitpid(child, &status, 0);
+  bool ended = false;
+  while (!stopped.moved && !ended && std::chrono::steady_clock::now() < guard) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    const std::string now = NextLine(ckpt);
+    stopped.moved = !ended && !now.empty() && now != before;
+    if (!stopped.moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!ended) {
+    if (stopped.moved) std::this_thread::sleep_for(extra);
+    kill(child, stopped.moved ? signal : SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  stopped.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  stopped.err = ReadWholeFile(errPath);
+  std::filesystem::remove(errPath);
+  return stopped;
 }
 
-// Hard kills at random moments, each followed by the same command, end in
-// the file of one uninterrupted run.
+/// The number of a `next` line.
+std::uint64_t NextNumber(const std::string& line) { return std::stoull(line.substr(5)); }
+
+/// The command after "run the same command again:" on stderr, or "".
+std::string SameCommandLine(const std::string& err) {
+  static constexpr std::string_view kLead = "run the same command again:\n  ";
+  const std::size_t at = err.find(kLead);
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + kLead.size();
+  return err.substr(begin, err.find('\n', begin) - begin);
+}
+
+// Hard kills at random moments, each after the run has moved its checkpoint
+// on and each followed by the same command, end in the file of one
+// uninterrupted run; so does a last run stopped by Ctrl+C and followed by
+// the command it prints.
 TEST_F(Checkpoints, SurviveHardKills) {
   // Without the Fermat test LogB catches most composites, each with its
   // factor report; certification finds the composites it misses.
@@ -241,26 +293,70 @@ TEST_F(Checkpoints, SurviveHardKills) {
   const std::vector<std::string> args =
       With(scan, {"--output=" + path("rows"), "--checkpoint=" + path("ckpt")});
   std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
-  // Moments up to an eighth of the run: each run gets some way, and the
-  // kills together reach about the end, so most of them fall inside a run.
-  std::uniform_int_distribution<long> moment(10, std::max<long>(50, took.count() / 8));
-  std::set<std::string> resumePoints;  // distinct checkpoints seen after a kill
-  for (int kill = 0; kill < 22; ++kill) {
-    RunAndKill(args, std::chrono::milliseconds(moment(random)));
-    std::istringstream ckpt(ReadWholeFile(path("ckpt")));
-    for (std::string line; std::getline(ckpt, line);) {
-      if (line.starts_with("next ")) resumePoints.insert(line);
-    }
+  // Up to a 32nd of a run past the checkpoint's move: the kill falls
+  // anywhere between two checkpoints, or while one is written, and the
+  // kills leave the last run a good part of the range.
+  std::uniform_int_distribution<long> extra(0, std::max<long>(20, took.count() / 32));
+  std::uint64_t last = 0;
+  int kills = 0;
+  for (; kills < 12; ++kills) {
+    const auto wait = std::chrono::milliseconds(extra(random));
+    if (!RunUntilCheckpointMoves(args, path("ckpt"), SIGKILL, wait).moved) break;
+    // The killed run went on from the checkpoint the kill before left.
+    const std::string next = NextLine(path("ckpt"));
+    ASSERT_FALSE(next.empty());
+    EXPECT_GT(NextNumber(next), last) << next;
+    last = NextNumber(next);
   }
-  // Kills came after checkpoints, so runs did continue one another.
-  EXPECT_GE(resumePoints.size(), 5u);
-  const Outcome last = RunScan(args, patient);
-  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_GE(kills, 5);
+
+  const Stopped interrupted =
+      RunUntilCheckpointMoves(args, path("ckpt"), SIGINT, std::chrono::milliseconds(0));
+  ASSERT_TRUE(interrupted.moved);
+  ASSERT_EQ(interrupted.status, 130) << interrupted.err;
+  const std::string line = SameCommandLine(interrupted.err);
+  ASSERT_FALSE(line.empty()) << interrupted.err;
+  const Outcome rest = headlesstest::RunShellLine(line, patient);
+  ASSERT_EQ(rest.status, 0) << line << "\n" << rest.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out) << "the file differs from one run";
   // Run again when done: nothing changes.
   const Outcome again = RunScan(args);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(ReadWholeFile(path("rows")) == whole.out);
+}
+
+// A file that is not a whole checkpoint of this program is refused, and the
+// rows file is left as it is.
+TEST_F(Checkpoints, DamagedOnesAreRefused) {
+  const std::vector<std::string> args = {"--output=" + path("rows"),
+                                         "--checkpoint=" + path("ckpt"), "1", "3000"};
+  ASSERT_EQ(RunScan(args).status, 0);
+  const std::string rows = ReadWholeFile(path("rows"));
+  const std::string good = ReadWholeFile(path("ckpt"));
+  const std::string magic = good.substr(0, good.find('\n') + 1);
+  auto without = [&](const std::string& key) {
+    std::string text = good;
+    const std::size_t at = text.find("\n" + key + " ") + 1;
+    return text.erase(at, text.find('\n', at) + 1 - at);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"without its first line", good.substr(magic.size())},
+      {"another version", "corvanictest checkpoint 99\n" + good.substr(magic.size())},
+      {"without a resume point", without("next")},
+      {"counts that are no numbers", without("tested") + "tested many\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path("ckpt"), std::ios::binary | std::ios::trunc) << c.text;
+    const Outcome run = RunScan(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(path("ckpt")), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(path("rows")), rows);
+  }
 }
 
 TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
@@ -282,6 +378,9 @@ TEST_F(Checkpoints, CarriedRootWindowKeepsOneWindow) {
                "next 1400");
   ckpt.replace(ckpt.find("length "), ckpt.find('\n', ckpt.find("length ")) - ckpt.find("length "),
                "length " + std::to_string(kept.size()));
+  char crc[24];
+  std::snprintf(crc, sizeof crc, "crc32 %08x", static_cast<unsigned>(headless::Crc32(kept)));
+  ckpt.replace(ckpt.find("crc32 "), 14, crc);
   std::ofstream(path("ckpt"), std::ios::binary | std::ios::trunc) << ckpt;
   const Outcome again = RunScan(args);
   EXPECT_EQ(again.status, 0) << again.err;

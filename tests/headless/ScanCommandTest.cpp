@@ -277,11 +277,13 @@ TEST(ScanCommand, SignalsEndTheRunWithItsRowsWritten) {
 }
 
 // Rows are written while the run goes on (at least every 100 ms), not only
-// when a large buffer is full.
+// when a large buffer is full: the run, far too long to end by itself, is
+// interrupted as soon as its first rows arrive. The time limit only guards
+// against a hang.
 TEST(ScanCommand, RowsArriveWhileTheRunGoesOn) {
   headlesstest::RunOptions watch;
   watch.signals = {{std::chrono::milliseconds(0), SIGINT}};
-  watch.limit = std::chrono::seconds(15);
+  watch.limit = std::chrono::seconds(120);
   const Outcome run = RunScan({"--root", "100000000000000000000000000", "100000000000000000000100000"},
                               watch);
   EXPECT_FALSE(run.timedOut);

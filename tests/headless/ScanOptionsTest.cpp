@@ -60,6 +60,8 @@ TEST(ScanOptions, ProblemsQuoteWhatWasTyped) {
       {{"--quiet=1", "5"}, "Unexpected value after '--quiet'."},
       {{"--mode=sometimes", "5"}, "Unknown mode 'sometimes' (use auto, all or first)."},
       {{"--from=x", "5"}, "Not a number for --from: 'x'."},
+      {{"--jobs=1024", "5"}, ""},  // the most workers
+      {{"--jobs=1025", "5"}, "Invalid --jobs '1025' (use a whole number from 1 to 1024, or all)."},
       {{"--quiet"}, "Missing START."},
       {{"1", "2", "3"}, "Too many numbers: '3' after START and END."},
   };

@@ -92,6 +92,7 @@ TEST(ParseNumber, GrammarValuesAndErrors) {
       {"0x1F", &kPlain, nullptr},
       {"1,00", &kPlain, nullptr},
       {"1,0000", &kPlain, nullptr},
+      {"1,00,000", &kPlain, nullptr},  // an inner group of two
       {"1,,000", &kPlain, nullptr},
       {",100", &kPlain, nullptr},
       {"100,", &kPlain, nullptr},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/NumberText.h"
 #include "scan/RunControl.h"
 #include "scan/RunFixture.h"
 #include "window/Behaviour.h"
@@ -50,6 +51,38 @@ TEST_F(RunControlTest, RangeFromTheTwoFields) {
     EXPECT_EQ(f.lbPrimeCnt.caption() == "Prime" || f.lbPrimeCnt.caption() == "Composite",
               c.single);
     EXPECT_EQ(f.txStart.text(), platform::TrimBlanks(c.start));
+  }
+}
+
+// A continued run (fromN, as the command line's --from sets it) starts at
+// the first number of the range from fromN on, in the range's own steps.
+TEST_F(RunControlTest, ContinuedRunStartsAtTheFirstNumberFromFromN) {
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* from;
+    std::vector<std::string> filed;
+  };
+  const std::vector<Case> cases = {
+      {"1", "5", "3", {"3", "4", "5"}},
+      {"1", "5", "3.2", {"4", "5"}},
+      {"1.5", "5", "3", {"3.5", "4.5"}},
+      {"1", "5", "-3", {"1", "2", "3", "4", "5"}},  // before the range: all of it
+      {"-10", "-7", "-8.5", {"-8", "-7"}},
+      {"1", "5", "5", {"5"}},
+      {"1", "5", "6", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end + " from " + c.from);
+    testsupport::FreshWindow fresh;
+    ui::Form1& f = fresh.form;
+    f.ckFermat.setChecked(false);
+    f.ckLog.setChecked(false);
+    f.txStart.setText(c.start);
+    f.txEnd.setText(c.end);
+    f.state.fromN = platform::ParseNumber(c.from, {});
+    f.Command1.click();
+    EXPECT_EQ(Filed(f), c.filed);
   }
 }
 

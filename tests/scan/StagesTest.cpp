@@ -101,6 +101,14 @@ TEST_F(StagesTest, ResidueTextOfOneNumber) {
          NoSampling(f);
        },
        true, "341   :   5;", "", "", 0},
+      // 341 passes base 2; base 3, the last of three, rejects it.
+      {"All with three bases tests the third", "341",
+       [](ui::Form1& f) {
+         All(f);
+         f.txBases.setText("3");
+         NoSampling(f);
+       },
+       false, "341   :   5;", "", "", 0},
       {"All with a text that is no number tests none", "341",
        [](ui::Form1& f) {
          All(f);

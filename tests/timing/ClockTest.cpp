@@ -198,57 +198,59 @@ TEST_F(ClockTest, NothingTestedLeavesTheTableAndStTimeAlone) {
   EXPECT_EQ(form.stTime.caption(), "earlier");
 }
 
-// 51 to 100 numbers: rows 0 and 1 only; row 2 keeps its marks.
-TEST_F(ClockTest, FiftyOneToOneHundredRefreshRowsZeroAndOne) {
-  s.startTick = 0;
-  s.testedCount = 60;
-  s.curN = 61;
-  s.rateMarkN[0] = 41;
-  s.rateTick[0] = 1000;
-  TickAt(2000);
-  EXPECT_EQ(TableRows(), (Rows{"<n>: 33.33333ms (60)", "n: 50.00000ms"}));
-  EXPECT_EQ(form.stTime.caption(), "<n>: 33.33333ms (60)");
-  EXPECT_EQ(s.rateMarkN[0], 61);
-  EXPECT_EQ(s.rateTick[0], 2000.0f);
-  EXPECT_EQ(s.rateMarkN[1], 0);
-  EXPECT_EQ(s.rateTick[1], 0.0f);
-}
-
-// 101 to 1000 numbers: rows 0 to 3 (row 3 shares row 2's threshold).
-TEST_F(ClockTest, OneHundredOneToOneThousandRefreshRowsZeroToThree) {
-  s.startTick = 0;
-  s.testedCount = 500;
-  s.curN = 1000;
-  s.rateMarkN = {900, 900, 800, 600};
-  s.rateTick = {1000, 1000, 1, 1};
-  TickAt(3000);
-  EXPECT_EQ(TableRows(), (Rows{"<n>: 6.00000ms (500)", "n: 20.00000ms", "10n: 200.00000ms",
-                          "100n: 1.00000s"}));
-  EXPECT_EQ(s.rateMarkN[2], 1000);
-  EXPECT_EQ(s.rateTick[2], 3.0f);
-  EXPECT_EQ(s.rateMarkN[3], 600);
-  EXPECT_EQ(s.rateTick[3], 1.0f);
-}
-
-// Past 100,000,000 numbers every row shows: each with its unit, block size,
-// label and suffix (ten minutes over 200,000,000 numbers, marks at 0).
-TEST_F(ClockTest, EveryRowWithItsUnitAndBlockSize) {
-  s.startTick = 0;
-  s.testedCount = 200000001;
-  s.curN = 200000000;
-  TickAt(600000);
-  EXPECT_EQ(TableRows(), (Rows{
-                        "<n>: 0.00300ms (200000001)",
-                        "n: 0.00300ms",
-                        "10n: 0.03000ms",
-                        "100n: 0.00030s",
-                        "1,000n: 0.00300s",
-                        "10,000n: 0.03000s",
-                        "100,000n: 0.00500m",
-                        "1,000,000n: 0.05000m",
-                        "10,000,000n: 0.50000m",
-                        "100,000,000n: 5.00000m",
-                    }));
+// How many numbers a run has passed decides which rows refresh: each one
+// refreshed takes curN and the elapsed time in its own unit as its marks,
+// the others keep theirs. stTime repeats the first row.
+TEST_F(ClockTest, RowsRefreshedByTheNumbersPassed) {
+  struct Case {
+    const char* name;
+    std::uint64_t tested;
+    std::int64_t curN;
+    std::array<std::int64_t, 4> marksBefore;  ///< rateMarkN of rows 0 to 3
+    std::array<float, 4> ticksBefore;          ///< rateTick of rows 0 to 3
+    std::int32_t at;                           ///< tick count of the tick
+    Rows rows;
+    std::array<std::int64_t, 4> marksAfter;
+    std::array<float, 4> ticksAfter;
+  };
+  const Case cases[] = {
+      {"51 to 100 numbers: the first rate row only", 60, 61, {41, 0, 0, 0}, {1000, 0, 0, 0}, 2000,
+       {"<n>: 33.33333ms (60)", "n: 50.00000ms"}, {61, 0, 0, 0}, {2000, 0, 0, 0}},
+      {"101 to 1000 numbers: three rate rows (the fourth shares the third's threshold)", 500,
+       1000, {900, 900, 800, 600}, {1000, 1000, 1, 1}, 3000,
+       {"<n>: 6.00000ms (500)", "n: 20.00000ms", "10n: 200.00000ms", "100n: 1.00000s"},
+       {1000, 1000, 1000, 600}, {3000, 3000, 3, 1}},
+      // Ten minutes over 200,000,000 numbers, marks at 0: each row with its
+      // unit, block size, label and suffix.
+      {"past 100,000,000 numbers: every row", 200000001, 200000000, {}, {}, 600000,
+       {"<n>: 0.00300ms (200000001)", "n: 0.00300ms", "10n: 0.03000ms", "100n: 0.00030s",
+        "1,000n: 0.00300s", "10,000n: 0.03000s", "100,000n: 0.00500m", "1,000,000n: 0.05000m",
+        "10,000,000n: 0.50000m", "100,000,000n: 5.00000m"},
+       {200000000, 200000000, 200000000, 200000000}, {600000, 600000, 600, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FreshWindow fresh;
+    ui::FormRunState& state = fresh.form.state;
+    state.startTick = 0;
+    state.testedCount = c.tested;
+    state.curN = c.curN;
+    for (std::size_t i = 0; i < 4; ++i) {
+      state.rateMarkN[i] = c.marksBefore[i];
+      state.rateTick[i] = c.ticksBefore[i];
+    }
+    fresh.platform.tick = c.at;
+    Timer1_Timer(fresh.form);
+    const platform::ListBox& table = fresh.form.cbtimes;
+    Rows rows;
+    for (int i = 0; i < table.listCount(); ++i) rows.push_back(table.list(i));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(fresh.form.stTime.caption(), c.rows.front());
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(state.rateMarkN[i], c.marksAfter[i]) << "row " << i;
+      EXPECT_EQ(state.rateTick[i], c.ticksAfter[i]) << "row " << i;
+    }
+  }
 }
 
 // Values follow the user's separators; the labels are fixed texts.

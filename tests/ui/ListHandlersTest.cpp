@@ -25,7 +25,6 @@ class ListsTest : public testsupport::FreshWindowTest {
   static void Fill(platform::ListBox& list, std::initializer_list<const char*> rows) {
     for (const char* row : rows) list.addItem(row);
   }
-  static int Selected(const platform::ListBox& list) { return list.selCount(); }
 };
 
 constexpr int kCtrlA = 1;
@@ -33,55 +32,43 @@ constexpr int kCtrlA = 1;
 // ---------------------------------------------------------------------------
 // Ctrl+A and the row box
 
-TEST_F(ListsTest, CtrlASelectsEveryRowOfTheFourLists) {
-  for (platform::ListBox* list : {&form.lsPrimes, &form.lsPseudo, &form.lsResistant, &form.lsMissed}) {
-    SCOPED_TRACE(list->name());
-    Fill(*list, {"11", "13", "17"});
-    list->userKeyPress('a');
-    EXPECT_EQ(Selected(*list), 0) << "only Ctrl+A selects";
-    list->userKeyPress(kCtrlA);
-    EXPECT_EQ(Selected(*list), 3);
+// Ctrl+A selects every row of four lists, and no other key does. Any key in
+// lsPrimes shows the row it arrived on in the row box (the empty text when
+// the list is empty); the other lists leave the row box as it was.
+TEST(ListKeys, CtrlAAndTheRowBoxInEachList) {
+  struct Case {
+    const char* name;
+    platform::ListBox Form1::*list;
+    bool ctrlASelectsAll;
+    bool showsRow;
+  };
+  const Case cases[] = {
+      {"lsPrimes", &Form1::lsPrimes, true, true},
+      {"lsPseudo", &Form1::lsPseudo, true, false},
+      {"lsResistant", &Form1::lsResistant, true, false},
+      {"lsMissed", &Form1::lsMissed, true, false},
+      {"lsComp", &Form1::lsComp, false, false},
+      {"cbtimes", &Form1::cbtimes, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FreshWindow fresh;
+    Form1& form = fresh.form;
+    platform::ListBox& list = form.*c.list;
+    form.txSelect.setText("before");
+    for (const char* row : {"11 | 1; 2 2", "13 | 1; 2 2", "17 | 5; 2 2"}) list.addItem(row);
+    list.setListIndex(1);
+    list.userKeyPress('a');
+    EXPECT_EQ(list.selCount(), 0) << "only Ctrl+A selects";
+    EXPECT_EQ(form.txSelect.text(), c.showsRow ? "13 | 1; 2 2" : "before");
+    list.setListIndex(2);
+    list.userKeyPress(kCtrlA);
+    EXPECT_EQ(list.selCount(), c.ctrlASelectsAll ? 3 : 0);
+    EXPECT_EQ(form.txSelect.text(), c.showsRow ? "17 | 5; 2 2" : "before");
+    list.clear();
+    list.userKeyPress(kCtrlA);
+    EXPECT_EQ(form.txSelect.text(), c.showsRow ? "" : "before");
   }
-}
-
-TEST_F(ListsTest, CompositesAndTheTimesTableIgnoreCtrlA) {
-  for (platform::ListBox* list : {&form.lsComp, &form.cbtimes}) {
-    SCOPED_TRACE(list->name());
-    Fill(*list, {"9", "15"});
-    list->userKeyPress(kCtrlA);
-    EXPECT_EQ(Selected(*list), 0);
-  }
-  form.txSelect.setText("unchanged");
-  form.lsComp.setListIndex(1);
-  form.lsComp.userKeyPress(kCtrlA);
-  EXPECT_EQ(form.txSelect.text(), "unchanged");
-}
-
-// lsPrimes shows the row the key arrived on, for any key; an empty list (or
-// none current) shows the empty text.
-TEST_F(ListsTest, AnyKeyInThePrimesShowsTheCurrentRow) {
-  Fill(form.lsPrimes, {"11 | 1; 2 2", "13 | 1; 2 2", "17 | 5; 2 2"});
-  form.lsPrimes.setListIndex(1);
-  form.lsPrimes.userKeyPress(kCtrlA);
-  EXPECT_EQ(form.txSelect.text(), "13 | 1; 2 2");
-  EXPECT_EQ(Selected(form.lsPrimes), 3);
-
-  form.lsPrimes.setListIndex(2);
-  form.lsPrimes.userKeyPress('x');
-  EXPECT_EQ(form.txSelect.text(), "17 | 5; 2 2");
-
-  form.lsPrimes.clear();
-  form.lsPrimes.userKeyPress(kCtrlA);
-  EXPECT_EQ(form.txSelect.text(), "");
-  EXPECT_EQ(Selected(form.lsPrimes), 0);
-}
-
-TEST_F(ListsTest, CtrlAInTheOtherListsLeavesTheRowBox) {
-  form.txSelect.setText("unchanged");
-  Fill(form.lsPseudo, {"561 = 3 * 11 * 17"});
-  form.lsPseudo.setListIndex(0);
-  form.lsPseudo.userKeyPress(kCtrlA);
-  EXPECT_EQ(form.txSelect.text(), "unchanged");
 }
 
 // The user's move of the current row shows it; the program's selection of
