@@ -1,7 +1,9 @@
 # bash completion for corvanictest: "scan", --help and --version, and the
 # options of the scan. The options, and the values of an option written as
 # --NAME=A|B|C, are read from "corvanictest scan --help" of the program being
-# completed, so they follow the installed program.
+# completed, so they follow the installed program; after an option whose
+# value the help names FILE or CKPT, and after a redirection (">"), file
+# names are offered.
 
 _corvanictest_scan_help() {
   "$1" scan --help 2>/dev/null | sed -n 's/^  \(--[A-Za-z0-9-]*=\{0,1\}[^ ]*\).*/\1/p'
@@ -20,16 +22,31 @@ _corvanictest() {
     return 0
   fi
   [[ ${COMP_WORDS[1]} == scan ]] || return 0
+  # A file after a redirection: "> rows.tsv", ">rows.tsv", "2>> log".
+  local before=${COMP_WORDS[COMP_CWORD - 1]}
+  if [[ $before == *'>' || $arg == *'>'* ]]; then
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "${arg##*>}")
+    return 0
+  fi
   [[ $arg == -* ]] || return 0
 
   local entry
   if [[ $arg == --*=* ]]; then
-    # A value: offer the choices the help lists as --NAME=A|B|C.
     local name=${arg%%=*} value=${arg#*=}
     entry=$(_corvanictest_scan_help "$program" | grep -m1 -e "^$name=")
     local choices=${entry#*=}
-    [[ -n $entry && $choices == *'|'* ]] || return 0
-    mapfile -t COMPREPLY < <(compgen -W "${choices//|/ }" -- "$value")
+    [[ -n $entry ]] || return 0
+    if [[ $choices == FILE* || $choices == CKPT ]]; then
+      # A file name (the help names the value FILE or CKPT).
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$value")
+    elif [[ $choices == *'|'* ]]; then
+      # The choices the help lists as --NAME=A|B|C.
+      mapfile -t COMPREPLY < <(compgen -W "${choices//|/ }" -- "$value")
+    else
+      return 0
+    fi
     # Without "=" among the word breaks the word is the whole argument.
     if [[ $word == "$name="* ]]; then COMPREPLY=("${COMPREPLY[@]/#/$name=}"); fi
     return 0

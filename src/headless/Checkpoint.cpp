@@ -176,28 +176,20 @@ std::optional<std::string> Crc32OfFile(int fd, std::uint64_t length, std::uint32
   return std::nullopt;
 }
 
-std::optional<std::string> CheckRecordedRows(int fd, const CheckpointData& data,
-                                             const std::optional<std::string>& before) {
+std::optional<std::string> CheckRecordedRows(int fd, const CheckpointData& data, bool rowsBefore,
+                                             const std::function<bool(std::string_view)>& endsRows,
+                                             const std::string& lastRow) {
   std::uint32_t crc = 0;
   if (auto problem = Crc32OfFile(fd, data.length, crc)) return problem;
   if (crc != data.crc) {
     return "its first " + std::to_string(data.length) + " bytes are not the ones recorded";
   }
   if (data.length == data.start) return std::nullopt;
-  if (!before) return std::string("it holds rows before the first number");
+  if (!rowsBefore) return std::string("it holds rows before the first number");
+  if (!endsRows) return std::nullopt;
   const std::optional<std::string> line = LastLine(fd, data.start, data.length);
-  if (line) {
-    for (const std::string_view list : {"primes\t", "composites\t"}) {
-      if (!line->starts_with(list)) continue;
-      const std::string_view rest = std::string_view(*line).substr(list.size());
-      if (rest.starts_with(*before) &&
-          (rest.size() == before->size() || rest[before->size()] == ' ')) {
-        return std::nullopt;
-      }
-    }
-  }
-  return "its rows up to byte " + std::to_string(data.length) + " do not end with the row of " +
-         *before;
+  if (line && endsRows(*line)) return std::nullopt;
+  return "its rows up to byte " + std::to_string(data.length) + " do not end with " + lastRow;
 }
 
 std::optional<std::string> WriteCheckpoint(const std::string& path, const CheckpointData& data) {

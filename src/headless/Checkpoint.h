@@ -28,10 +28,17 @@
 // Every field is checked when it is read: counts are plain digits, `start`
 // is at most `length`, the file's first `length` bytes still have the
 // recorded CRC-32, and, once the command has written rows, the last of
-// them finishes the number before `next` (CheckRecordedRows); the command
-// checks that `next` is a number of its stretch.
+// them finishes the number before `next` (CheckRecordedRows) when the rows
+// of every number end with one (its primes and composites rows are
+// written); the command checks that `next` is a number of its stretch.
+//
+// A scan of a list (--numbers) keeps the same file; its `next` is the
+// count of input lines whose rows are all written, plain digits, and the
+// last row recorded must be a primes or composites row (of whichever
+// number that line held).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,12 +78,14 @@ struct CheckpointData {
                                                      std::uint32_t& crc);
 
 /// Whether the first `data.length` bytes of the rows file `fd` are the
-/// rows the checkpoint records: they have its CRC-32, and when the command
-/// has written rows (`length` past `start`) the last of them is the primes
-/// or composites row that finishes `before`, the number before `next`
-/// (none: `next` is the stretch's first number, so no row can be there).
-/// Returns what is wrong.
-[[nodiscard]] std::optional<std::string> CheckRecordedRows(int fd, const CheckpointData& data,
-                                                           const std::optional<std::string>& before);
+/// rows the checkpoint records: they have its CRC-32; none are past
+/// `start` unless `rowsBefore` (the resume point is past the first number
+/// or line); and when the command has written rows (`length` past `start`)
+/// and `endsRows` is given, the last of them passes it (the row that
+/// finishes the number before `next`, which `lastRow` names in the
+/// message). Returns what is wrong.
+[[nodiscard]] std::optional<std::string> CheckRecordedRows(
+    int fd, const CheckpointData& data, bool rowsBefore,
+    const std::function<bool(std::string_view)>& endsRows, const std::string& lastRow);
 
 }  // namespace headless

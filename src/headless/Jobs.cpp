@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "headless/HeadlessPlatform.h"
+#include "headless/RowWriter.h"
 #include "headless/Stretch.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -263,12 +264,7 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
       }
     }
     if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
-    if (!plan.quiet) {
-      local.append(list < kListNames.size() ? kListNames[list] : "verdict");
-      local.push_back('\t');
-      local.append(text);
-      local.push_back('\n');
-    }
+    if (!plan.quiet && plan.lists[list]) AppendRow(local, plan.format, kRowListNames[list], n, text);
   };
 
   platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "headless/RowLists.h"
 #include "platform/Number.h"
 
 namespace ui {
@@ -89,6 +90,8 @@ struct JobsPlan {
   platform::Number last;   ///< last number to scan
   int jobs = 1;            ///< workers
   bool quiet = false;      ///< rows are counted, not written
+  RowLists lists = AllRowLists();  ///< the rows written; the others are only counted
+  RowFormat format = RowFormat::Tsv;  ///< how the rows are written
   /// pseudoCount before `first` (a run continued from a checkpoint).
   std::int32_t pseudoCountBefore = 0;
   /// When set, a window that carries values from number to number: the one

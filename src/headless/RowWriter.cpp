@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "headless/Stretch.h"
+#include "headless/Json.h"
 
 namespace headless {
 
@@ -31,6 +32,61 @@ void RowWriter::row(std::string_view list, std::string_view text) {
   buffer_.append(text);
   buffer_.push_back('\n');
   length_ += list.size() + text.size() + 2;
+}
+
+void AppendJsonRow(std::string& out, std::string_view list, const platform::Number& number,
+                   std::string_view text) {
+  const bool verdict = list == kRowListNames[kVerdictRows];
+  if (verdict) {
+    out += "{\"verdict\": ";
+    AppendJsonString(out, text);
+    out += ", \"number\": ";
+    AppendJsonString(out, number.toText());
+  } else {
+    out += "{\"list\": ";
+    AppendJsonString(out, list);
+    out += ", \"number\": ";
+    AppendJsonString(out, number.toText());
+    out += ", \"row\": ";
+    AppendJsonString(out, text);
+  }
+  out += "}\n";
+}
+
+bool FinishesNumber(std::string_view line, RowFormat format,
+                    const std::optional<std::string>& number) {
+  for (const std::size_t list : {kPrimeList, kCompositeList}) {
+    const std::string_view name = kRowListNames[list];
+    if (format == RowFormat::Jsonl) {
+      std::string start = "{\"list\": ";
+      AppendJsonString(start, name);
+      start += ", \"number\": ";
+      if (!line.starts_with(start)) continue;
+      if (!number) return true;
+      AppendJsonString(start, *number);
+      if (line.starts_with(start + ", ")) return true;
+      continue;
+    }
+    // "<list>\t<number>" and the rest of the row after a blank.
+    if (!line.starts_with(name) || line.substr(name.size()).substr(0, 1) != "\t") continue;
+    if (!number) return true;
+    const std::string_view rest = line.substr(name.size() + 1);
+    if (rest.starts_with(*number) && (rest.size() == number->size() || rest[number->size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void RowWriter::row(RowFormat format, std::string_view list, const platform::Number& number,
+                    std::string_view text) {
+  if (format == RowFormat::Tsv) {
+    row(list, text);
+    return;
+  }
+  const std::size_t before = buffer_.size();
+  AppendRow(buffer_, format, list, number, text);
+  length_ += buffer_.size() - before;
 }
 
 void RowWriter::finishNumber() {

@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "headless/Jobs.h"
+#include "headless/RowLists.h"
 #include "platform/Number.h"
 
 namespace headless {
@@ -55,6 +56,35 @@ struct RowMark {
   platform::Number next;     ///< the first number whose rows come after it
   RowCounts counts;          ///< rows and numbers before it, from the start of the stretch
 };
+/// Appends one row of `number` to `out`. Tsv: "<list>\t<text>\n". Jsonl: a
+/// line {"list": LIST, "number": N, "row": TEXT}, or for the verdict of a
+/// single number {"verdict": TEXT, "number": N}, with N the number as a
+/// decimal string (27 digits do not fit a JSON reader's doubles) and every
+/// text escaped as AppendJsonString does.
+inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
+                      const platform::Number& number, std::string_view text);
+
+/// The Jsonl form of AppendRow.
+void AppendJsonRow(std::string& out, std::string_view list, const platform::Number& number,
+                   std::string_view text);
+
+/// Whether `line` (a row without its newline) is a row that finishes a
+/// number in `format`: its primes or composites row, of `number` (as the
+/// rows spell it) when one is given.
+[[nodiscard]] bool FinishesNumber(std::string_view line, RowFormat format,
+                                  const std::optional<std::string>& number);
+
+inline void AppendRow(std::string& out, RowFormat format, std::string_view list,
+                      const platform::Number& number, std::string_view text) {
+  if (format == RowFormat::Jsonl) {
+    AppendJsonRow(out, list, number, text);
+    return;
+  }
+  out.append(list);
+  out.push_back('\t');
+  out.append(text);
+  out.push_back('\n');
+}
 
 class RowWriter {
  public:
@@ -67,6 +97,9 @@ class RowWriter {
 
   /// Adds "<list>\t<text>\n".
   void row(std::string_view list, std::string_view text);
+  /// Adds the row of `number` in `format` (AppendRow).
+  void row(RowFormat format, std::string_view list, const platform::Number& number,
+           std::string_view text);
   /// The rows added so far make whole numbers; writes them once they fill
   /// a block.
   void finishNumber();
@@ -77,11 +110,11 @@ class RowWriter {
     length_ += rows.size();
     finished_ = buffer_.size();
   }
+  /// The file descriptor the rows go to.
+  [[nodiscard]] int fd() const { return fd_; }
   /// Bytes in the file once every row added is written: the base and all
   /// rows added.
   [[nodiscard]] std::uint64_t length() const { return length_; }
-  /// The file descriptor written to.
-  [[nodiscard]] int fd() const { return fd_; }
   /// Writes every row and makes the file's bytes durable (fsync); an output
   /// that is no regular file (a terminal, a pipe) needs no sync.
   void sync();

@@ -186,13 +186,30 @@ std::optional<std::string> CheckRunPaths(const RunPaths& paths) {
     files.push_back({"--checkpoint", *paths.checkpoint, Locate(*paths.checkpoint)});
   }
   if (paths.summary) files.push_back({"--summary", *paths.summary, Locate(*paths.summary)});
+  // The input last: the files written are named first in a message.
+  if (paths.input && *paths.input == "-") {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+      files.push_back({"stdin", "", PlaceOf(info)});
+    }
+  } else if (paths.input) {
+    files.push_back({"--numbers", *paths.input, Locate(*paths.input)});
+  }
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
       if (!SameFile(files[i].place, files[j].place)) continue;
+      if (files[i].what == "stdout" && files[j].what == "stdin") {
+        return std::string("stdin and stdout are the same file; the rows would be written into the "
+                           "numbers being read.");
+      }
       if (files[i].what == "stdout") {
         return files[j].what + " " + Quoted(files[j].path) +
                " names the file stdout goes to; give it a file of its own.";
+      }
+      if (files[j].what == "stdin") {
+        return files[i].what + " " + Quoted(files[i].path) +
+               " names the file stdin reads from; give it a file of its own.";
       }
       return files[i].what + " " + Quoted(files[i].path) + " and " + files[j].what + " " +
              Quoted(files[j].path) + " name the same file; give each a file of its own.";
@@ -211,6 +228,13 @@ std::optional<std::string> CheckRunPaths(const RunPaths& paths) {
       if (const std::string why = ReplaceProblem(file.path, file.place); !why.empty()) {
         return "cannot write the summary " + Quoted(file.path) + ": " + why;
       }
+    } else if (file.what == "--numbers") {
+      struct stat info {};
+      const int error = ::stat(file.path.c_str(), &info) != 0      ? errno
+                        : S_ISDIR(info.st_mode)                    ? EISDIR
+                        : ::access(file.path.c_str(), R_OK) != 0 ? errno
+                                                                   : 0;
+      if (error != 0) return "cannot read the numbers " + Quoted(file.path) + ": " + Reason(error);
     } else if (file.what == "--output" && paths.checkpoint && file.place.exists &&
                !file.place.regular) {
       return "--checkpoint needs --output to name a regular file, and " + Quoted(file.path) +

@@ -13,6 +13,11 @@
 //  - The checkpoint is a regular file or none; the folders the checkpoint
 //    and the summary are replaced in must exist and be writable.
 //
+// A scan of a list (--numbers) adds the file it reads to them: none of the
+// others may be it (stdin counts as that file when the list is "-" and
+// stdin is a regular file), and it must exist, be readable and be no
+// folder.
+//
 // A regular file is replaced atomically: the new bytes go to a file made
 // beside it with O_CREAT|O_EXCL|O_NOFOLLOW under an unpredictable name,
 // with the old file's permissions, are synced and renamed over it; a
@@ -38,10 +43,12 @@ struct RunPaths {
   std::optional<std::string> output;
   std::optional<std::string> checkpoint;
   std::optional<std::string> summary;
+  std::optional<std::string> input;  ///< the numbers read (--numbers); "-" is stdin
 };
 
 /// Refuses paths that name the same file, a checkpoint that is no regular
-/// file, and a checkpoint or summary whose folder cannot take a new file.
+/// file, a checkpoint or summary whose folder cannot take a new file, and
+/// an input that cannot be read.
 /// Returns the problem, naming the options and paths involved.
 [[nodiscard]] std::optional<std::string> CheckRunPaths(const RunPaths& paths);
 

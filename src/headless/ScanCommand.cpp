@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,12 @@
 #include <vector>
 
 #include "headless/Checkpoint.h"
+#include "headless/Cpus.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/Jobs.h"
 #include "headless/MessageText.h"
+#include "headless/NumberList.h"
+#include "headless/Progress.h"
 #include "headless/RowWriter.h"
 #include "headless/RunFiles.h"
 #include "headless/ScanOptions.h"
@@ -62,6 +66,7 @@ struct ListOutput {
   /// Its row ends a number: every number ends in lsPrimes or lsComp, after
   /// any row of the other lists.
   bool endsNumber;
+  bool written = true;  ///< its rows are printed (--quiet and --lists leave them out)
   std::uint64_t rows = 0;
 };
 
@@ -78,6 +83,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 /// `options` and the range texts; a range text that reads like an option
 /// goes after "--".
 std::vector<std::string> WithRange(std::vector<std::string> words, const ScanOptions& options) {
+  if (options.isSet(ScanOption::Numbers)) return words;  // the numbers come from a file
   if (options.start.starts_with('-') || (options.end && options.end->starts_with('-'))) {
     words.emplace_back("--");
   }
@@ -167,8 +173,9 @@ void AppendJsonText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-/// The --summary file: one JSON object.
-std::string SummaryJson(const Outcome& outcome) {
+/// The --summary file: one JSON object; `command` adds the keys that
+/// describe the command (SummaryCommandKeys).
+std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   std::string json = "{";
   for (std::size_t i = 0; i < kListNames.size(); ++i) {
     json += "\"" + std::string(kListNames[i]) + "\": " + std::to_string(outcome.counts.rows[i]) +
@@ -177,7 +184,7 @@ std::string SummaryJson(const Outcome& outcome) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
   json += "\"tested\": " + std::to_string(outcome.counts.tested) + ", \"elapsed_seconds\": " +
-          seconds + ", \"exit_reason\": \"" + outcome.reason +
+          seconds + ", " + command + ", \"exit_reason\": \"" + outcome.reason +
           "\", \"exit_status\": " + std::to_string(outcome.status);
   if (!outcome.error.empty()) {
     json += ", \"error\": ";
@@ -190,32 +197,16 @@ std::string SummaryJson(const Outcome& outcome) {
   return json + "}\n";
 }
 
-/// The progress line on a terminal.
-class Progress {
- public:
-  explicit Progress(RowWriter& out)
-      : enabled_(isatty(STDERR_FILENO) != 0), shared_(enabled_ && isatty(STDOUT_FILENO) != 0) {
-    out.beforeWrite = [this] {
-      if (shared_) clear();
-    };
-  }
-  ~Progress() { clear(); }
-  void show(const Number& at, std::uint64_t tested, double seconds) {
-    if (!enabled_) return;
-    std::fprintf(stderr, "\r%s  tested %" PRIu64 "  %.0f/s\x1b[K", at.toText().c_str(), tested,
-                 seconds > 0 ? static_cast<double>(tested) / seconds : 0.0);
-    shown_ = true;
-  }
-  void clear() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shared_;
-  bool shown_ = false;
-};
+/// The counts line on stderr.
+void PrintCounts(const Outcome& outcome) {
+  const RowCounts& c = outcome.counts;
+  std::fprintf(stderr,
+               "%" PRIu64 " numbers tested; rows: %" PRIu64 " primes, %" PRIu64
+               " composites, %" PRIu64 " ignored, %" PRIu64 " resistant, %" PRIu64
+               " pseudoprimes; %.3f s, %.0f numbers/s\n",
+               c.tested, c.rows[0], c.rows[1], c.rows[2], c.rows[3], c.rows[4], outcome.seconds,
+               outcome.seconds > 0 ? static_cast<double>(c.tested) / outcome.seconds : 0.0);
+}
 
 /// What the run scans and where it starts.
 struct Plan {
@@ -227,6 +218,13 @@ struct Plan {
   int jobs = 1;
   std::optional<CheckpointData> resumed;  ///< the checkpoint the run goes on from
   std::uint32_t rowsCrc = 0;  ///< with a checkpoint: CRC-32 of the rows file before the run's rows
+  /// --numbers: the input, open (closed with the plan), and the input lines
+  /// done by earlier runs.
+  std::shared_ptr<const int> numbers;
+  std::uint64_t numbersDone = 0;
+
+  /// The run has numbers to test: a range the window reads, or a list.
+  [[nodiscard]] bool runs() const { return range.has_value() || numbers != nullptr; }
 };
 
 /// The scan on this thread, on the window of the one-run host: the engine
@@ -252,6 +250,9 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
                                    {&form.lsMissed, kListNames[2], false},
                                    {&form.lsResistant, kListNames[3], false},
                                    {&form.lsPseudo, kListNames[4], false}};
+  const RowLists written = ListsOption(options);
+  const RowFormat format = FormatOption(options);
+  for (std::size_t i = 0; i < lists.size(); ++i) lists[i].written = !quiet && written[i];
   // The numbers replayed before the stretch file no rows.
   bool writing = !plan.replay;
   std::uint64_t testedBefore = form.state.testedCount;
@@ -276,7 +277,9 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
     entry.list->observer = [&, &entry = entry](platform::Change change) {
       if (change != platform::Change::RowAppended || !inStretch()) return;
       ++entry.rows;
-      if (!quiet) out.row(entry.name, entry.list->list(entry.list->listCount() - 1));
+      if (entry.written) {
+        out.row(format, entry.name, form.state.curN, entry.list->list(entry.list->listCount() - 1));
+      }
       if (entry.endsNumber) {
         lastFinished = form.state.curN;
         finished.length = out.length();
@@ -292,15 +295,18 @@ Outcome RunOneWorker(const std::string& program, const ScanOptions& options, con
       }
     };
   }
-  if (!quiet) {
-    form.lbPrimeCnt.observer = [&out, &form](platform::Change change) {
+  if (!quiet && written[kVerdictRows]) {
+    form.lbPrimeCnt.observer = [&out, &form, format](platform::Change change) {
       if (change != platform::Change::Caption) return;
       const std::string& caption = form.lbPrimeCnt.caption();
-      if (caption == "Prime" || caption == "Composite") out.row("verdict", caption);
+      if (caption == "Prime" || caption == "Composite") {
+        out.row(format, kRowListNames[kVerdictRows], form.state.curN, caption);
+      }
     };
   }
 
-  Progress progress(out);
+  Progress progress(out, plan.range ? std::optional<Number>(plan.first) : std::nullopt,
+                    plan.range ? std::optional<Number>(plan.last) : std::nullopt);
   host.onHeartbeat = [&] {
     out.flushFinished();
     progress.show(form.state.curN, form.state.testedCount - testedBefore, elapsed());
@@ -466,7 +472,7 @@ class CommandSink final : public RowSink {
 /// The parallel scan, also on one worker when a checkpoint is kept.
 Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
                    const std::function<double()>& elapsed) {
-  Progress progress(out);
+  Progress progress(out, plan.first, plan.last);
   CommandSink sink(out, progress, elapsed);
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
   if (plan.resumed) {
@@ -487,6 +493,8 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   jobs.last = plan.last;
   jobs.jobs = plan.jobs;
   jobs.quiet = options.isSet(ScanOption::Quiet);
+  jobs.lists = ListsOption(options);
+  jobs.format = FormatOption(options);
   // Values carried between numbers need one window for the whole stretch,
   // started at the range's first number.
   if (plan.carries) jobs.replayFrom = plan.range->startN;
@@ -523,6 +531,97 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
+/// The scan of --numbers: every line a single-number run, on plan.jobs
+/// workers; the checkpoint records the input lines done.
+Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
+                   const std::function<double()>& elapsed) {
+  Progress progress(out, std::nullopt, std::nullopt);
+  progress.label = "line ";
+  CommandSink sink(out, progress, elapsed);
+  if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
+  if (plan.resumed) {
+    sink.base = *plan.resumed;
+  } else {
+    sink.base.start = out.length();
+  }
+  sink.base.command = RowCommand(options);
+  sink.startRows(plan.rowsCrc);
+  // A new checkpoint is there before the first row, as for a range: a run
+  // killed before its next one goes on from the first line.
+  if (!plan.resumed) {
+    sink.reached(Number(0), RowCounts{});
+    sink.checkpoint();
+  }
+
+  NumberListPlan list;
+  list.input = *plan.numbers;
+  list.skipLines = plan.numbersDone;
+  list.jobs = plan.jobs;
+  list.prepare = [&options](ui::Form1& form, const std::string& number) {
+    ScanOptions single = options;
+    single.start = number;
+    single.end.reset();
+    ApplyOptions(form, single);
+  };
+  list.quiet = options.isSet(ScanOption::Quiet);
+  list.lists = ListsOption(options);
+  list.format = FormatOption(options);
+
+  HeadlessPlatform::CatchSignals();
+  const JobsEnd end = RunNumberList(list, sink);
+  HeadlessPlatform::StopHeartbeat();
+  out.flushAll();
+  progress.clear();
+  sink.checkpoint();
+
+  Outcome outcome;
+  outcome.counts = end.counts;
+  if (end.kind == JobsEndKind::Failed) {
+    outcome.status = kExitRunError;
+    outcome.reason = "error";
+    outcome.error = end.message;
+  } else if (end.kind == JobsEndKind::Interrupted) {
+    outcome.status = 128 + HeadlessPlatform::FirstSignal();
+    outcome.reason = "interrupted";
+    outcome.resumeFrom = end.resumeN;
+  }
+  return outcome;
+}
+
+/// The rows of every number end with its primes or composites row when
+/// both lists are written: the last row before a resume point can then be
+/// checked.
+bool WritesFinishingRows(const ScanOptions& options) {
+  const RowLists lists = ListsOption(options);
+  return !options.isSet(ScanOption::Quiet) && lists[kPrimeList] && lists[kCompositeList];
+}
+
+/// The checkpoint does not belong to this command: its words differ.
+std::optional<std::string> OtherCommand(const ScanOptions& options, const std::string& path,
+                                        const CheckpointData& data) {
+  if (data.command == RowCommand(options)) return std::nullopt;
+  return "the checkpoint " + Quote(path) + " belongs to another command:\n  " +
+         Escaped(data.command) + "\nDelete it to start afresh, or run that command.";
+}
+
+/// The rows file holds the checkpoint's length, and its first `length`
+/// bytes are the rows it records (CheckRecordedRows).
+std::optional<std::string> CheckRecordedOutput(const ScanOptions& options, const CheckpointData& data,
+                                               const RowsFile& rows, bool rowsBefore,
+                                               const std::function<bool(std::string_view)>& endsRows,
+                                               const std::string& lastRow) {
+  const std::string& path = *options.value(ScanOption::Checkpoint);
+  const std::string& output = *options.value(ScanOption::Output);
+  if (rows.size() < data.length) {
+    return Quote(output) + " holds fewer bytes than the checkpoint " + Quote(path) + " records.";
+  }
+  if (const auto why = CheckRecordedRows(rows.fd(), data, rowsBefore, endsRows, lastRow)) {
+    return Quote(output) + " does not hold the rows the checkpoint " + Quote(path) + " records: " +
+           *why + ". Delete both to start afresh.";
+  }
+  return std::nullopt;
+}
+
 /// Whether the checkpoint's resume point and the rows file fit each other:
 /// `next` is a number of the stretch that starts at `first`, and the file
 /// holds, unchanged, the rows the checkpoint records.
@@ -530,7 +629,6 @@ std::optional<std::string> CheckResumePoint(const ScanOptions& options, const Pl
                                             const Number& first, const RowsFile& rows) {
   const CheckpointData& data = *plan.resumed;
   const std::string& path = *options.value(ScanOption::Checkpoint);
-  const std::string& output = *options.value(ScanOption::Output);
   const std::string damaged =
       "the checkpoint " + Quote(path) + " is not a checkpoint of this program, or is damaged";
   Number next;
@@ -547,19 +645,84 @@ std::optional<std::string> CheckResumePoint(const ScanOptions& options, const Pl
     return damaged + " ('next' " + Quote(data.next) + " is no number from " + first.toText() +
            " to " + (plan.last + 1).toText() + ")";
   }
-  if (rows.size() < data.length) {
-    return Quote(output) + " holds fewer bytes than the checkpoint " + Quote(path) + " records.";
-  }
-  // Without --quiet every number scanned has its rows.
-  if (data.length == data.start && next > first && !options.isSet(ScanOption::Quiet)) {
+  // Every number scanned ends with a primes or composites row, when those
+  // are written.
+  const bool finishing = WritesFinishingRows(options);
+  if (data.length == data.start && next > first && finishing) {
     return damaged + " (no rows recorded before " + data.next + ")";
   }
-  const auto before = next > first ? std::optional<std::string>((next - 1).toText()) : std::nullopt;
-  if (const auto why = CheckRecordedRows(rows.fd(), data, before)) {
-    return Quote(output) + " does not hold the rows the checkpoint " + Quote(path) + " records: " +
-           *why + ". Delete both to start afresh.";
+  std::function<bool(std::string_view)> endsRows;
+  std::string lastRow;
+  if (finishing && next > first) {
+    lastRow = (next - 1).toText();
+    endsRows = [format = FormatOption(options), lastRow](std::string_view line) {
+      return FinishesNumber(line, format, lastRow);
+    };
+    lastRow = "the row of " + lastRow;
   }
-  return std::nullopt;
+  return CheckRecordedOutput(options, data, rows, next > first, endsRows, lastRow);
+}
+
+/// The plan of --numbers: the files checked, the input and the rows file
+/// opened, the workers, any checkpoint. The checkpoint's `next` is the
+/// count of input lines whose rows are all written, in the digits it was
+/// written with; the run passes over that many lines (an input with fewer
+/// is refused then, before any row is written).
+std::optional<std::string> MakeNumbersPlan(const ScanOptions& options, Plan& plan, RowsFile& rows) {
+  plan.jobs = JobsOption(options);
+  if (plan.jobs == 0) plan.jobs = AvailableCpus();
+  const std::string& path = *options.value(ScanOption::Numbers);
+  const auto& output = options.value(ScanOption::Output);
+  const auto& checkpoint = options.value(ScanOption::Checkpoint);
+  // The input is one of the run's files: rows, a checkpoint or a summary
+  // written over it would lose it.
+  if (auto problem =
+          CheckRunPaths({output, checkpoint, options.value(ScanOption::Summary), path})) {
+    return problem;
+  }
+  if (path == "-") {
+    plan.numbers = std::make_shared<const int>(STDIN_FILENO);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read the numbers " + Quote(path) + ": " + std::strerror(errno);
+    plan.numbers = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+      ::close(*f);
+      delete f;
+    });
+  }
+  if (output) {
+    if (auto problem = rows.open(*output, checkpoint.has_value(), checkpoint.has_value())) {
+      return problem;
+    }
+  }
+  if (!checkpoint) return std::nullopt;
+  RemoveLeftReplacements(*checkpoint);
+  std::string problem;
+  plan.resumed = ReadCheckpoint(*checkpoint, problem);
+  if (!problem.empty()) return problem;
+  if (!plan.resumed) return std::nullopt;
+  const CheckpointData& data = *plan.resumed;
+  if (auto other = OtherCommand(options, *checkpoint, data)) return other;
+  const std::string& next = data.next;
+  const bool count = !next.empty() && next.size() <= 19 &&
+                     next.find_first_not_of("0123456789") == std::string::npos &&
+                     std::to_string(std::stoull(next)) == next;
+  if (!count) {
+    return "the checkpoint " + Quote(*checkpoint) +
+           " is not a checkpoint of this program, or is damaged ('next' " + Quote(next) +
+           " is no count of input lines)";
+  }
+  plan.numbersDone = std::stoull(next);
+  // A line done ends with its number's primes or composites row when those
+  // are written, and no line done has no row.
+  std::function<bool(std::string_view)> endsRows;
+  if (WritesFinishingRows(options)) {
+    endsRows = [format = FormatOption(options)](std::string_view line) {
+      return FinishesNumber(line, format, std::nullopt);
+    };
+  }
+  return CheckRecordedOutput(options, data, rows, plan.numbersDone > 0, endsRows,
+                             "a primes or composites row");
 }
 
 /// Reads the stretch to scan, the number of workers and any checkpoint,
@@ -567,8 +730,9 @@ std::optional<std::string> CheckResumePoint(const ScanOptions& options, const Pl
 /// as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
                                     Plan& plan, RowsFile& rows) {
+  if (options.isSet(ScanOption::Numbers)) return MakeNumbersPlan(options, plan, rows);
   plan.jobs = JobsOption(options);
-  if (plan.jobs == 0) plan.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (plan.jobs == 0) plan.jobs = AvailableCpus();
   // The range and the Root window as the window reads them, its handlers
   // included.
   RootOptions root;
@@ -587,7 +751,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
   // or cannot be written refuse the run with nothing touched.
   const auto& output = options.value(ScanOption::Output);
   if (auto problem = CheckRunPaths({output, options.value(ScanOption::Checkpoint),
-                                    options.value(ScanOption::Summary)})) {
+                                    options.value(ScanOption::Summary), std::nullopt})) {
     return problem;
   }
   if (!plan.range) {
@@ -637,10 +801,7 @@ std::optional<std::string> MakePlan(const std::string& program, const ScanOption
     plan.resumed = ReadCheckpoint(*checkpoint, problem);
     if (!problem.empty()) return problem;
     if (plan.resumed) {
-      if (plan.resumed->command != RowCommand(options)) {
-        return "the checkpoint " + Quote(*checkpoint) + " belongs to another command:\n  " +
-               Escaped(plan.resumed->command) + "\nDelete it to start afresh, or run that command.";
-      }
+      if (auto other = OtherCommand(options, *checkpoint, *plan.resumed)) return other;
       if (auto bad = CheckResumePoint(options, plan, plan.first, rows)) return bad;
       if (auto bad = startAt(plan.resumed->next, "The checkpoint's resume point")) return bad;
     }
@@ -737,12 +898,12 @@ int RunScanCommand(int argc, char** argv) {
       if (ftruncate(fd, static_cast<off_t>(plan.resumed->length)) != 0) return cannotTruncate();
       base = plan.resumed->length;
       plan.rowsCrc = plan.resumed->crc;
-    } else if (options.isSet(ScanOption::From) || !plan.range) {
+    } else if (options.isSet(ScanOption::From) || !plan.runs()) {
       base = rows.size();
     } else if (rows.regular() && ftruncate(fd, 0) != 0) {
       return cannotTruncate();
     }
-    if (plan.range && !checkpointPath.empty() && !plan.resumed) {
+    if (plan.runs() && !checkpointPath.empty() && !plan.resumed) {
       if (const auto problem = Crc32OfFile(fd, base, plan.rowsCrc)) {
         std::fprintf(stderr, "%s scan: %s: %s\n", Escaped(program).c_str(), Quote(*output).c_str(),
                      Escaped(*problem).c_str());
@@ -760,6 +921,8 @@ int RunScanCommand(int argc, char** argv) {
     RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
       // Nothing to scan.
+    } else if (plan.numbers) {
+      outcome = RunNumbers(options, plan, out, elapsed);
     } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range)) {
       // A range that cannot be read ends the run before its first number,
       // and leaves the checkpoint (of the command as meant) alone.
@@ -775,7 +938,8 @@ int RunScanCommand(int argc, char** argv) {
     outcome.seconds += plan.resumed->elapsed;
   }
   if (const auto& summary = options.value(ScanOption::Summary)) {
-    if (const auto problem = ReplaceFile(*summary, SummaryJson(outcome))) {
+    const std::string json = SummaryJson(outcome, SummaryCommandKeys(options, plan.jobs));
+    if (const auto problem = ReplaceFile(*summary, json)) {
       std::fprintf(stderr, "Error: cannot write the summary: %s\n", Escaped(*problem).c_str());
       if (outcome.status == kExitDone) outcome.status = kExitRunError;
     }
@@ -786,7 +950,15 @@ int RunScanCommand(int argc, char** argv) {
     return kExitRunError;
   }
   if (outcome.status != kExitDone) {
-    if (!outcome.resumeFrom || *outcome.resumeFrom > plan.last) {
+    // On a terminal an interrupted run says what it did too.
+    if (isatty(STDERR_FILENO) != 0) PrintCounts(outcome);
+    if (plan.numbers && checkpointPath.empty()) {
+      std::fprintf(stderr,
+                   "Interrupted after line %s of %s: the lines after it were not tested "
+                   "(with --output and --checkpoint the same command goes on).\n",
+                   outcome.resumeFrom ? outcome.resumeFrom->toText().c_str() : "0",
+                   Quote(*options.value(ScanOption::Numbers)).c_str());
+    } else if (!plan.numbers && (!outcome.resumeFrom || *outcome.resumeFrom > plan.last)) {
       std::fputs("Interrupted after the last number; nothing is left to scan.\n", stderr);
     } else if (!checkpointPath.empty()) {
       // The same words, --from as given (the checkpoint must match them).
@@ -804,13 +976,7 @@ int RunScanCommand(int argc, char** argv) {
     return outcome.status;
   }
 
-  const RowCounts& c = outcome.counts;
-  std::fprintf(stderr,
-               "%" PRIu64 " numbers tested; rows: %" PRIu64 " primes, %" PRIu64
-               " composites, %" PRIu64 " ignored, %" PRIu64 " resistant, %" PRIu64
-               " pseudoprimes; %.3f s, %.0f numbers/s\n",
-               c.tested, c.rows[0], c.rows[1], c.rows[2], c.rows[3], c.rows[4], outcome.seconds,
-               outcome.seconds > 0 ? static_cast<double>(c.tested) / outcome.seconds : 0.0);
+  PrintCounts(outcome);
   return kExitDone;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "headless/Json.h"
 #include "headless/MessageText.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
@@ -72,6 +73,41 @@ std::optional<std::string> CheckFileName(const std::string& value) {
   return std::string("Missing file name for --output, --checkpoint or --summary.");
 }
 
+/// The lists of a --lists value, or none when a name is not one of
+/// kRowListNames (each name as the rows spell it); `bad` is then the name.
+std::optional<RowLists> ParseLists(std::string_view value, std::string* bad = nullptr) {
+  RowLists lists;
+  while (true) {
+    const std::string_view name = value.substr(0, value.find(','));
+    const auto* found = std::find(kRowListNames.begin(), kRowListNames.end(), name);
+    if (found == kRowListNames.end()) {
+      if (bad != nullptr) *bad = name;
+      return std::nullopt;
+    }
+    lists.set(static_cast<std::size_t>(found - kRowListNames.begin()));
+    if (name.size() == value.size()) return lists;
+    value.remove_prefix(name.size() + 1);
+  }
+}
+
+std::optional<std::string> CheckLists(const std::string& value) {
+  std::string bad;
+  if (ParseLists(value, &bad)) return std::nullopt;
+  std::string names;
+  for (const std::string_view name : kRowListNames) names += (names.empty() ? "" : ", ") + std::string(name);
+  return "Unknown list '" + bad + "' in --lists (use " + names + ", separated by commas).";
+}
+
+std::optional<std::string> CheckFormat(const std::string& value) {
+  if (value == "tsv" || value == "jsonl") return std::nullopt;
+  return "Unknown format '" + value + "' (use tsv or jsonl).";
+}
+
+std::optional<std::string> CheckNumbersFile(const std::string& value) {
+  if (!value.empty()) return std::nullopt;
+  return std::string("Missing file name for --numbers (- reads stdin).");
+}
+
 constexpr std::string_view kModeNames[] = {"auto", "all", "first"};
 
 std::optional<std::string> CheckMode(const std::string& value) {
@@ -123,7 +159,7 @@ constexpr OptionRow kOptionTable[] = {
      "Root window, two values with a hyphen (default .75-1.25).",
      [](ui::Form1& form, const std::string& value) { form.txCubeRoot.setText(value); }},
     {ScanOption::Jobs, "jobs", Kind::Value, "N|all",
-     "Workers scanning chunks of the range at once (default all: one per core).", nullptr,
+     "Workers scanning chunks of the range at once (default all: the CPUs given).", nullptr,
      CheckJobs, true, false},
     {ScanOption::Part, "part", Kind::Value, "K/N",
      "Scan only the K-th of N nearly equal parts of the range.", nullptr, CheckPart},
@@ -136,6 +172,16 @@ constexpr OptionRow kOptionTable[] = {
     {ScanOption::Summary, "summary", Kind::Value, "FILE",
      "Write the counts, the time and the exit reason as JSON to FILE.", nullptr, CheckFileName,
      true, false},
+    {ScanOption::Numbers, "numbers", Kind::Value, "FILE",
+     "Test each number of FILE (one a line; - for stdin) as START alone.",
+     nullptr,
+     CheckNumbersFile},
+    {ScanOption::Lists, "lists", Kind::Value, "LIST,...",
+     "Write only the rows of these lists (names below); all are counted.",
+     nullptr, CheckLists},
+    {ScanOption::Format, "format", Kind::Value, "tsv|jsonl",
+     "Rows as <list><TAB><row> (the default) or one JSON object a line.", nullptr,
+     CheckFormat},
     {ScanOption::From, "from", Kind::Value, "N",
      "Continue a run at N (the resume line sets it).",
      [](ui::Form1& form, const std::string& value) {
@@ -213,7 +259,7 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawA
     }
     // A file name keeps the bytes it was given: two names that differ only
     // in bytes that are not UTF-8 name two files.
-    const bool fileName = row->check == CheckFileName;
+    const bool fileName = row->check == CheckFileName || row->check == CheckNumbersFile;
     std::string value;
     if (row->kind == Kind::Value) {
       if (assign != std::string_view::npos) {
@@ -261,6 +307,19 @@ std::optional<std::string> ParseScanOptions(const std::vector<std::string>& rawA
         "--checkpoint needs --output=FILE: the checkpoint records how much of it holds finished "
         "rows.");
   }
+  if (const auto& numbers = options.value(ScanOption::Numbers)) {
+    if (!positions.empty()) {
+      return "--numbers takes the numbers from " + (*numbers == "-" ? std::string("stdin") : "its file") +
+             ", not from the command line: '" + positions[0] + "'.";
+    }
+    if (options.isSet(ScanOption::From) || options.isSet(ScanOption::Part)) {
+      return std::string("--numbers does not go with --from or --part (a checkpoint continues it).");
+    }
+    if (*numbers == "-" && options.isSet(ScanOption::Checkpoint)) {
+      return std::string("--checkpoint needs --numbers=FILE: stdin cannot be read again.");
+    }
+    return std::nullopt;
+  }
   if (positions.empty()) return std::string("Missing START.");
   if (positions.size() > 2) return "Too many numbers: '" + positions[2] + "' after START and END.";
   options.start = positions[0];
@@ -288,7 +347,16 @@ std::string ScanUsage(const std::string& program) {
     text += spelling + std::string(row.help) + "\n";
   }
   text +=
-      "\nWith --jobs above 1 the range is cut into chunks that the workers scan at\n"
+      "\n--lists takes primes, composites, ignored, resistant, pseudoprimes and\n"
+      "verdict, separated by commas. --format=jsonl writes a row as\n"
+      "{\"list\": LIST, \"number\": \"N\", \"row\": TEXT} and a verdict as\n"
+      "{\"verdict\": TEXT, \"number\": \"N\"}. --numbers gives every line of FILE\n"
+      "the rows of 'scan N' in input order; blank lines and # comments are\n"
+      "skipped, and a line that is not a number ends the run (status 1).\n"
+      "\n--jobs=all counts the CPUs this process may use: those of its affinity mask\n"
+      "(taskset, srun --cpus-per-task) within its cgroup's CPU quota (containers,\n"
+      "systemd's CPUQuota), at least 1.\n"
+      "With --jobs above 1 the range is cut into chunks that the workers scan at\n"
       "once; the rows are written in the order of the numbers, the same bytes as\n"
       "one worker. The outputs of --part=1/N .. --part=N/N, joined in order, are\n"
       "the output of the whole range. With --output and --checkpoint, a run that\n"
@@ -336,10 +404,48 @@ std::vector<std::string> RowArguments(const ScanOptions& options) {
   return words;
 }
 
+std::vector<std::string> OptionArguments(const ScanOptions& options) {
+  std::vector<std::string> words;
+  for (const OptionRow& row : kOptionTable) {
+    const auto& value = options.value(row.option);
+    if (!value) continue;
+    const std::string word = "--" + std::string(row.name);
+    words.push_back(row.kind == Kind::Value ? word + "=" + *value : word);
+  }
+  return words;
+}
+
+std::string SummaryCommandKeys(const ScanOptions& options, int workers) {
+  std::string json = "\"version\": ";
+  AppendJsonString(json, CORVANIC_VERSION);
+  json += ", \"start\": ";
+  AppendJsonString(json, options.start);
+  json += ", \"end\": ";
+  if (options.end) {
+    AppendJsonString(json, *options.end);
+  } else {
+    json += "null";
+  }
+  json += ", \"options\": ";
+  AppendJsonStrings(json, OptionArguments(options));
+  return json + ", \"workers\": " + std::to_string(workers);
+}
+
 int JobsOption(const ScanOptions& options) {
   const auto& value = options.value(ScanOption::Jobs);
   if (!value || *value == "all") return 0;
   return static_cast<int>(ParseWhole(*value).value_or(0));
+}
+
+RowLists ListsOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Lists);
+  if (!value) return AllRowLists();
+  return ParseLists(*value).value_or(AllRowLists());
+}
+
+RowFormat FormatOption(const ScanOptions& options) {
+  const auto& value = options.value(ScanOption::Format);
+  return value && *value == "jsonl" ? RowFormat::Jsonl : RowFormat::Tsv;
 }
 
 std::pair<unsigned, unsigned> PartOption(const ScanOptions& options) {

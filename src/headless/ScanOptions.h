@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "headless/RowLists.h"
+
 namespace ui {
 class Form1;
 }
@@ -42,6 +44,9 @@ enum class ScanOption {
   Output,
   Checkpoint,
   Summary,
+  Numbers,
+  Lists,
+  Format,
   From,
   Quiet,
   Help,
@@ -69,8 +74,8 @@ struct ScanOptions {
 
 /// Reads the arguments after "scan". Returns the problem, quoting what was
 /// typed, when they do not make a scan command. Arguments are taken as UTF-8
-/// (see ArgumentText), but for the file names of --output, --checkpoint and
-/// --summary, which keep their bytes.
+/// (see ArgumentText), but for the file names of --output, --checkpoint,
+/// --summary and --numbers, which keep their bytes.
 [[nodiscard]] std::optional<std::string> ParseScanOptions(const std::vector<std::string>& args,
                                                           ScanOptions& options);
 
@@ -92,9 +97,24 @@ void ApplyOptions(ui::Form1& form, const ScanOptions& options);
 /// match.
 [[nodiscard]] std::vector<std::string> RowArguments(const ScanOptions& options);
 
+/// Every option given, as --NAME=VALUE or --NAME, in table order.
+[[nodiscard]] std::vector<std::string> OptionArguments(const ScanOptions& options);
+
+/// The keys of the --summary file that describe the command, as JSON
+/// members: "version" (of the program), "start" and "end" (the range as
+/// typed; end null when left out), "options" (OptionArguments) and
+/// "workers" (the workers the run used).
+[[nodiscard]] std::string SummaryCommandKeys(const ScanOptions& options, int workers);
+
 /// --jobs as a number of workers: its value, or 0 for one per core (left
 /// out or "all").
 [[nodiscard]] int JobsOption(const ScanOptions& options);
+
+/// The lists whose rows --lists chooses; every list when left out.
+[[nodiscard]] RowLists ListsOption(const ScanOptions& options);
+
+/// The form of the rows that --format chooses; tsv when left out.
+[[nodiscard]] RowFormat FormatOption(const ScanOptions& options);
 
 /// --part=K/N as {K, N}; {0, 0} when left out.
 [[nodiscard]] std::pair<unsigned, unsigned> PartOption(const ScanOptions& options);

@@ -81,7 +81,9 @@ class ResidueText {
   static constexpr std::size_t kCapacity = kMaxResidueText + 64;
   /// Appends text that fits (the callers check the bound).
   void put(std::string_view text);
-  std::unique_ptr<char[]> buffer_;  ///< kCapacity characters, made at the first use
+  /// kCapacity characters, made at the first use and left unset: only the
+  /// first size_ are ever read (a run of one number pays for no zeroing).
+  std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
   std::uint64_t omitted_ = 0;
 };

@@ -54,7 +54,7 @@ void AppendGeneral(std::string& out, double value) {
 // Residue text
 
 void ResidueText::put(std::string_view text) {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   std::memcpy(buffer_.get() + size_, text.data(), text.size());
   size_ += text.size();
 }
@@ -67,7 +67,7 @@ void ResidueText::appendResidue(double residue) {
   if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
     // The usual residue, a small whole number: the blanks and its digits
     // written in place.
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
     char* p = buffer_.get() + size_;
     p[0] = p[1] = p[2] = ' ';
     size_ = static_cast<std::size_t>(

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks an installed CorvanicTest the way a desktop and a terminal user meet
 # it: the files under usr/, the desktop-entry and AppStream validators, the
-# icons, the man page, the bash completion, and the installed program run
-# without a display (scan, --version).
+# icons, the man page, the bash completion, the changelog, the cluster job
+# script, and the installed program run without a display (scan, --version);
+# a package also goes through lintian, which must find no error.
 #   check_install.sh --build BUILD   installs BUILD into a temporary root first
 #                                    (with $CMAKE, default cmake)
 #   check_install.sh --deb FILE      unpacks the package into a temporary root
@@ -33,6 +34,14 @@ case ${1:-} in
         grep -qxF "$lib" <<<"$needs" || fail "the package does not depend on $lib"
       done
       [[ $(dpkg-deb -f "$2" Package) == corvanictest ]] || fail "the package is not named corvanictest"
+      # Debian's own checks of a package: no error (warnings are shown).
+      if command -v lintian >/dev/null; then
+        report=$(lintian --tag-display-limit 0 "$2" 2>&1 | grep -v '^running with root privileges') || true
+        [[ -n $report ]] && echo "$report"
+        grep -q '^E: ' <<<"$report" && fail "lintian finds errors in the package"
+      else
+        fail "lintian is not installed (scripts/setup installs it)"
+      fi
     fi
     ;;
   ""|-*) echo "usage: $0 --build BUILD | --deb FILE | ROOT" >&2; exit 2 ;;
@@ -48,9 +57,13 @@ metainfo=$usr/share/metainfo/$id.metainfo.xml
 man=$usr/share/man/man1/corvanictest.1.gz
 completion=$usr/share/bash-completion/completions/corvanictest
 copyright=$usr/share/doc/corvanictest/copyright
-for file in "$desktop" "$metainfo" "$man" "$completion" "$copyright"; do
+changelog=$usr/share/doc/corvanictest/changelog.gz
+jobscript=$usr/share/corvanictest/scan-array.sbatch
+for file in "$desktop" "$metainfo" "$man" "$completion" "$copyright" "$changelog" "$jobscript"; do
   [[ -f $file ]] || fail "missing ${file#"$root"}"
 done
+[[ -x $jobscript ]] || fail "the cluster job script is not executable"
+grep -q '^Copyright: [0-9]' "$copyright" || fail "the copyright file has no copyright notice with a year"
 
 # --- desktop entry and AppStream metadata
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects ${desktop#"$root"}"
@@ -81,6 +94,8 @@ top_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --
 [[ $top_version == "$version_line" ]] || fail "corvanictest --version prints '$top_version'"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
 zcat "$man" | grep -q "^\.TH CORVANICTEST 1 .*CorvanicTest $version" || fail "the man page is not of version $version"
+[[ $(zcat "$changelog" | head -1) == "corvanictest ($version) "* ]] ||
+  fail "the changelog's newest entry is not of version $version"
 
 expected=$'verdict\tPrime\nprimes\t97   :   1;   1   2   6'
 out=$("$program" scan 97 2>/dev/null) || fail "scan 97 exited with $?"
@@ -117,6 +132,18 @@ done
   fail "the completion does not offer scan, --help and --version"
 [[ $(complete_line "corvanictest scan --mode=a" | tr '\n' ' ') == "auto all " ]] ||
   fail "the completion does not offer the modes after --mode="
+# File names after the options whose value is a file, and after ">".
+files=$(mktemp -d)
+touch "$files/rows-a.tsv" "$files/rows-b.tsv" "$files/other"
+for line in "corvanictest scan --output=$files/rows-" "corvanictest scan --checkpoint=$files/rows-" \
+            "corvanictest scan --summary=$files/rows-" "corvanictest scan --numbers=$files/rows-" \
+            "corvanictest scan 1 100 > $files/rows-"; do
+  [[ $(complete_line "$line" | tr '\n' ' ') == "$files/rows-a.tsv $files/rows-b.tsv " ]] ||
+    fail "the completion does not offer the file names after '${line#corvanictest scan }'"
+done
+[[ -z $(complete_line "corvanictest scan --bases=$files/rows-") ]] ||
+  fail "the completion offers file names after --bases="
+rm -rf "$files"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) failed" >&2
