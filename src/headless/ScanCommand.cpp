@@ -538,6 +538,10 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   Progress progress(out, std::nullopt, std::nullopt);
   progress.label = "line ";
   CommandSink sink(out, progress, elapsed);
+  // The marks of a list count input lines, not the numbers the rows name,
+  // so the output is never cut at a stop: every row of the lines done is
+  // written.
+  out.markFinished = nullptr;
   if (options.isSet(ScanOption::Checkpoint)) sink.checkpointPath = *options.value(ScanOption::Checkpoint);
   if (plan.resumed) {
     sink.base = *plan.resumed;

@@ -108,4 +108,38 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
   }
 }
 
+// A single number's verdict row belongs to its number: a stop while the
+// number's long row is still going out writes the verdict too.
+TEST(RowCut, AVerdictStaysWithItsNumber) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  std::string got;
+  std::thread reader([&] {
+    char block[512];
+    ssize_t n;
+    while ((n = read(ends[0], block, sizeof block)) > 0) {
+      got.append(block, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 25 kB/s
+    }
+  });
+  const std::string rows = "primes\t7   :" + std::string(20000, '1') + "\nverdict\tPrime\n";
+  RowCounts counts;
+  counts.rows[0] = 1;
+  counts.tested = 1;
+  {
+    headless::RowWriter out(ends[1]);
+    out.stopRequested = [] { return true; };
+    out.startAt(RowMark{0, Number(7), {}});
+    out.markFinished = [&] { return RowMark{rows.size(), Number(8), counts}; };
+    out.finishedRows(rows);
+    out.flushAll();
+    if (out.cut()) EXPECT_EQ(out.cut()->length, rows.size());
+  }
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(got, rows);
+}
+
 }  // namespace
