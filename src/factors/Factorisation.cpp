@@ -213,19 +213,25 @@ class FlintInteger {
 bool IsProbablePrime(Magnitude n) { return fmpz_is_probabprime_BPSW(FlintInteger(n).get()) != 0; }
 
 // ---------------------------------------------------------------------------
-// Composites above 2^64: libpari, on a thread of its own. The library keeps
-// its state per thread and, in the version at hand, sets up further threads
-// only through its own parallel engine, so one thread starts it and runs
-// every call; callers on any thread hand their call over and wait.
+// libpari: a context of its own on every thread that calls it. The library
+// keeps its state in thread-local storage; the thread that ran pari_init
+// must prepare the stack of every other thread (pari_thread_alloc), after
+// which each thread works on its own with no lock. So one home thread
+// starts the library the first time any thread needs it and prepares a
+// context for each calling thread once; the calls themselves run on the
+// caller's thread.
 
-/// Room for PARI's work: a factorisation of a 96-bit number needs a few
-/// kilobytes; the prime table goes up to the limit.
+/// Room for PARI's work on each thread: a factorisation of a 96-bit number
+/// needs well under a megabyte (the stack is reserved, not touched); the
+/// prime table goes up to the limit.
 constexpr std::size_t kPariStack = std::size_t{8} << 20;
 constexpr ulong kPariPrimeLimit = 1u << 16;
 
-class PariThread {
+/// The thread that ran pari_init: it prepares the contexts of the others.
+class PariHome {
  public:
-  /// Runs `work` on the library's thread and waits for it.
+  /// Runs `work` on the home thread and waits for it; starts the thread and
+  /// the library on the first call.
   void run(const std::function<void()>& work) {
     std::unique_lock lock(mutex_);
     if (!started_) start();
@@ -238,9 +244,9 @@ class PariThread {
     callerTurn_.notify_all();
   }
 
-  static PariThread& instance() {
-    static PariThread* thread = new PariThread;  // lives to the end of the process
-    return *thread;
+  static PariHome& instance() {
+    static PariHome* home = new PariHome;  // lives to the end of the process
+    return *home;
   }
 
  private:
@@ -269,11 +275,33 @@ class PariThread {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;        ///< the library's thread waits for a job
+  std::condition_variable wake_;        ///< the home thread waits for a job
   std::condition_variable callerTurn_;  ///< callers wait for their result or their turn
   const std::function<void()>* job_ = nullptr;
   bool done_ = false;
   bool started_ = false;
+};
+
+/// The library's context on the calling thread, from its first call to the
+/// thread's end.
+class PariContext {
+ public:
+  PariContext() {
+    PariHome::instance().run([this] { pari_thread_alloc(&thread_, kPariStack, nullptr); });
+    (void)pari_thread_start(&thread_);
+  }
+  ~PariContext() {
+    pari_thread_close();
+    pari_thread_free(&thread_);
+  }
+  PariContext(const PariContext&) = delete;
+  PariContext& operator=(const PariContext&) = delete;
+
+  /// Makes sure the calling thread has its context.
+  static void enter() { thread_local PariContext context; }
+
+ private:
+  pari_thread thread_{};
 };
 
 GEN ToPari(Magnitude n) { return uutoi(static_cast<ulong>(n >> 64), static_cast<ulong>(n)); }
@@ -336,8 +364,9 @@ void RawIsPrime(Magnitude n, RawAnswer& out) {
 }
 
 RawAnswer AskPari(void (*call)(Magnitude, RawAnswer&), Magnitude n) {
+  PariContext::enter();
   RawAnswer answer{};
-  PariThread::instance().run([&] { call(n, answer); });
+  call(n, answer);
   if (answer.failed) LibraryFailed(answer.message);
   return answer;
 }

@@ -13,8 +13,9 @@
 // composite passing it is known; PARI's own factor() does the same), and
 // hands a composite cofactor to libpari. Both answer in microseconds to a
 // few milliseconds for any value below 2^96, so nothing here yields or looks
-// at a stop request. Safe to call from any thread: FLINT runs on the caller's
-// thread, libpari on a thread of its own, which callers hand their calls to.
+// at a stop request. Safe to call from any thread, and every thread works on
+// its own: FLINT and libpari run on the caller's thread, libpari in a
+// context that each thread gets on its first call and keeps to its end.
 // A failure inside libpari (none is known for these sizes) raises
 // RunError(InvalidArgument) with the library's message.
 

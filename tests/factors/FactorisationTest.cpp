@@ -131,22 +131,43 @@ TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
   EXPECT_TRUE(Factorise(1).empty());
 }
 
-// Each thread gets its own library stack; the answers do not mix.
-TEST(Factorise, AnswersOnSeveralThreadsAtOnce) {
-  const Magnitude n = Magnitude{20000000000021} * 30000000000011;
+// Every thread that factors has its own library context: eight threads at
+// once, each running the engine and the library on the scan's hard shapes
+// above a word, give the answers the library gave on one thread.
+TEST(Factorise, EightThreadsAtOnceAgreeWithTheLibrary) {
+  const Magnitude cases[] = {
+      Magnitude{20000000000021} * 30000000000011,     // two 14-digit primes
+      Magnitude{1000003} * 1000000007 * 1000000009,  // three primes near 10^6..10^9
+      Magnitude{999999937} * 999999929 * 999999893,  // three 9-digit primes
+      Magnitude{9999999999971} * 9999999999971,      // square of a 13-digit prime
+      Magnitude{1000003} * 200000000041 * 300000000077,  // small prime, balanced pair
+      kTen13 * kTen13 * 10 + 1,
+      (Magnitude{1} << 89) - 1,  // a prime
+  };
+  std::vector<std::vector<factors::PrimePower>> expected;
+  for (const Magnitude n : cases) expected.push_back(factors::LibraryFactorise(n));
+  constexpr int kThreads = 8;
+  std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
-  std::vector<int> ok(4, 0);
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 5; ++i) {
-        const auto table = Factorise(n + 0);
-        ok[static_cast<std::size_t>(t)] += table.size() == 2 && table[0].prime == 20000000000021 &&
-                                           table[1].prime == 30000000000011;
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+          const std::size_t k = (i + static_cast<std::size_t>(t)) % std::size(cases);
+          for (const auto& table : {Factorise(cases[k]), factors::LibraryFactorise(cases[k])}) {
+            bool same = table.size() == expected[k].size();
+            for (std::size_t j = 0; same && j < table.size(); ++j) {
+              same = table[j].prime == expected[k][j].prime &&
+                     table[j].exponent == expected[k][j].exponent;
+            }
+            mismatches[static_cast<std::size_t>(t)] += same ? 0 : 1;
+          }
+        }
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (int count : ok) EXPECT_EQ(count, 5);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
 }
 
 }  // namespace
