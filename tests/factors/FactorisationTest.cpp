@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "factors/HardCofactors.h"
 
 namespace {
 
@@ -97,6 +100,24 @@ TEST(Factorise, AgreesWithTheLibraryAtEverySize) {
       EXPECT_EQ(ours[i].exponent, library[i].exponent);
     }
     EXPECT_EQ(IsPrime(n), factors::LibraryIsPrime(n));
+  }
+}
+
+// The hard set (two primes of half the size, a small prime beside two,
+// three 9-digit primes, powers, Carmichael-shaped products): every path of
+// the engine above a word against the library.
+TEST(Factorise, HardCofactorsAgreeWithTheLibrary) {
+  for (const testsupport::HardCofactor& c : testsupport::kHardCofactors) {
+    SCOPED_TRACE(std::string(c.digits) + " " + c.shape);
+    Magnitude n = 0;
+    for (const char* d = c.digits; *d != '\0'; ++d) n = n * 10 + static_cast<unsigned>(*d - '0');
+    const auto ours = Factorise(n);
+    const auto library = factors::LibraryFactorise(n);
+    ASSERT_EQ(ours.size(), library.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].prime, library[i].prime);
+      EXPECT_EQ(ours[i].exponent, library[i].exponent);
+    }
   }
 }
 
