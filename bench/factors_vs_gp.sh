@@ -8,8 +8,9 @@
 #    the whole report line against GP's factor(n), each side the mean of
 #    enough calls to pass 20 ms; per case the median of the pairs' ratios,
 #    then the median and the worst ratio over the cases (targets 0.8 and 1.2).
-# 2. `corvanictest scan --no-fermat 10^26 10^26+2000` (the run time it
-#    reports) against GP factoring the pseudoprimes it reports (target 1.0).
+# 2. `corvanictest scan --jobs=1 --no-fermat 10^26 10^26+2000` (the run
+#    time it reports, one core as GP) against GP factoring the pseudoprimes
+#    it reports (target 1.0).
 # Needs GP (Debian pari-gp; scripts/setup installs only the library) and a
 # build in CORVANIC_BUILD_DIR (default build/).
 set -euo pipefail
@@ -51,7 +52,7 @@ GP
 for i in $(seq "$pairs"); do
   ours_round >"$work/ours.$i"
   gp -q "$work/time.gp" </dev/null >"$work/gp.$i"
-  "$build/corvanictest" scan --quiet --no-fermat "$start" "$end" 2>&1 |
+  "$build/corvanictest" scan --quiet --jobs=1 --no-fermat "$start" "$end" 2>&1 |
     grep -oE '[0-9.]+ s,' | tr -d ' s,' | awk '{ printf "%.1f\n", $1 * 1000 }' >>"$work/scan_ms"
   gp -q "$work/scan.gp" </dev/null >>"$work/gp_scan_ms"
 done
@@ -79,6 +80,6 @@ echo "per report over $(wc -l <"$work/ratios") cases: median ratio $(median <"$w
   "worst $(sort -g "$work/ratios" | tail -1) (targets 0.8 and 1.2; medians of $pairs pairs)"
 
 paste -d' ' "$work/scan_ms" "$work/gp_scan_ms" >"$work/scan_pairs"
-echo "scan --no-fermat 10^26..10^26+2000: $(cut -d' ' -f1 "$work/scan_pairs" | median) ms;" \
+echo "scan --jobs=1 --no-fermat 10^26..10^26+2000: $(cut -d' ' -f1 "$work/scan_pairs" | median) ms;" \
   "gp factor() of its $(wc -l <"$work/pseudo") pseudoprimes: $(cut -d' ' -f2 "$work/scan_pairs" | median) ms;" \
   "ratio $(awk '{ print $1 / $2 }' "$work/scan_pairs" | median) (target 1.0; median of $pairs pairs)"

@@ -391,7 +391,7 @@ Magnitude ExactRoot(Magnitude n, int k) {
 /// factors up to 2^20 turn up within them, nearly all up to 2^22, and the
 /// walk costs a tenth of what the sieve costs a 27-digit number with none
 /// (a 20-bit prime left to the sieve makes it cost half as much again).
-constexpr int kWideRhoSteps = 4096;
+constexpr int kWideRhoSteps = 8192;
 
 /// Appends the prime factors of n > 1 with their exponents times `times`,
 /// unsorted, a prime perhaps more than once. A probable prime is a prime

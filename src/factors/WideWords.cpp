@@ -162,14 +162,16 @@ u128 RhoDivisor(u128 n, int steps) {
   // Walks x -> x^2 / R + c: a polynomial map like x^2 + c, one Montgomery
   // product a step; a walk whose cycle closes modulo every factor at once
   // gives way to the next constant.
-  for (u128 c = 1; steps > 0; ++c) {
+  for (u128 c = 1; steps >= 2; ++c) {
     auto step = [&](u128 x) { return AddMod(ring.mul(x, x), c, n); };
     u128 y = 2;
     u128 x = y;
     u128 saved = y;
     u128 product = ring.one();
     u128 g = 1;
-    for (int length = 1; g == 1 && steps > 0; length <<= 1) {
+    // Each round walks 2 * length steps; none starts that would pass the
+    // budget.
+    for (int length = 1; g == 1 && steps >= 2 * length; length <<= 1) {
       x = y;
       for (int i = 0; i < length; ++i) y = step(y);
       steps -= length;

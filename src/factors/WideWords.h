@@ -27,8 +27,8 @@ inline constexpr u128 kThirteenBaseLimit =
 [[nodiscard]] bool IsPrimeBelowThirteenBaseLimit(u128 n);
 
 /// A proper divisor of the odd composite n from 2^64 to 2^127 by Pollard's
-/// rho method (Brent's variant) within about `steps` steps of the walk; 0
-/// when none turned up. Finds prime factors up to a few
+/// rho method (Brent's variant) within `steps` steps of the walk; 0 when
+/// none turned up. Finds prime factors up to a few
 /// times steps^2 with good odds.
 [[nodiscard]] u128 RhoDivisor(u128 n, int steps);
 

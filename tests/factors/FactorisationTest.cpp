@@ -56,7 +56,7 @@ TEST(IsPrime, StrongPseudoprimesAndPrimesAtTheBaseSetEdges) {
 }
 
 // PARI's own answers are the oracle of the machine-word code and of the
-// prime cofactors taken on FLINT's word: random numbers of every size up to
+// probable-prime cofactors above a word: random numbers of every size up to
 // 2^96, products of two primes of half a word (the rho method's hardest
 // case), squares and cubes of primes, and small primes times a large one.
 TEST(Factorise, AgreesWithTheLibraryAtEverySize) {

@@ -69,7 +69,7 @@ TEST(WideWords, RhoReturnsAProperDivisorOrGivesUp) {
   const u128 large = NextPrime(u128{1} << 75);
   for (const u128 small : {u128{1009}, u128{65537}, u128{1048583}}) {
     const u128 n = small * large;
-    const u128 d = factors::wide::RhoDivisor(n, 4096);
+    const u128 d = factors::wide::RhoDivisor(n, 8192);
     ASSERT_NE(d, 0u);
     EXPECT_TRUE(d == small || d == large) << static_cast<double>(d);
   }
