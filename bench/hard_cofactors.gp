@@ -16,4 +16,5 @@ c = 0; k = 10^6 + random(10^4);
 while(c < 6, k++; if(isprime(6*k+1) && isprime(12*k+1) && isprime(18*k+1), n = (6*k+1)*(12*k+1)*(18*k+1); if(n > 2^64, out(n, "carmichael"); c++; k = floor(k * 1.9))));
 for(i = 1, 4, p = pr(20 + 3*i); q = pr(86 - 20 - 3*i); out(p*q, "unbalanced"));
 for(i = 1, 2, out(pr(23)*pr(23)*pr(23)*pr(24), "four-primes"));
+for(i = 1, 2, p = pr(30); q = pr(32); out(p^2*q, "square-times-prime"));
 }

@@ -73,6 +73,8 @@ inline constexpr HardCofactor kHardCofactors[] = {
     {"49688050452938262789207299", "unbalanced"},  // 86 bits
     {"6692018685181071007216333783", "four-primes"},  // 93 bits
     {"1889518123032985137639297473", "four-primes"},  // 91 bits
+    {"2256598666889082844002634087", "square-times-prime"},  // 91 bits
+    {"1062414951504735908398936381", "square-times-prime"},  // 90 bits
 };
 
 }  // namespace testsupport
