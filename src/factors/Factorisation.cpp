@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -405,12 +406,9 @@ void FactorWide(Magnitude n, int times, std::vector<PrimePower>& out) {
     for (const Word p : primes) out.push_back({p, times});
     return;
   }
-  if (n % 2 == 0) {
-    // Only a factor the sieve returned can be even.
-    FactorWide(2, times, out);
-    FactorWide(n / 2, times, out);
-    return;
-  }
+  // Every part is odd (2 is divided out first); the two-word routines
+  // need an odd modulus.
+  assert(n % 2 == 1);
   if (wide::IsProbablePrime(n)) {
     out.push_back({n, times});
     return;
