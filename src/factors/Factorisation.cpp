@@ -388,11 +388,13 @@ Magnitude ExactRoot(Magnitude n, int k) {
   return 0;
 }
 
-/// Steps of the rho walk above a word before the sieve takes over: prime
-/// factors up to 2^20 turn up within them, nearly all up to 2^22, and the
-/// walk costs a tenth of what the sieve costs a 27-digit number with none
-/// (a 20-bit prime left to the sieve makes it cost half as much again).
-constexpr int kWideRhoSteps = 8192;
+/// Steps of the rho walk above a word before the sieve takes over, by the
+/// size of the number: from 2^80 up, prime factors up to 2^20 turn up
+/// within them, nearly all up to 2^22, and the walk costs a tenth of what
+/// the sieve costs a 27-digit number with none (a 20-bit prime left to the
+/// sieve makes it cost half as much again); below 2^80, where the sieve is
+/// twice as fast, half as many steps find nearly all factors up to 2^20.
+int WideRhoSteps(Magnitude n) { return n >= (Magnitude{1} << 80) ? 8192 : 4096; }
 
 /// Appends the prime factors of n > 1 with their exponents times `times`,
 /// unsorted, a prime perhaps more than once. A probable prime is a prime
@@ -422,7 +424,7 @@ void FactorWide(Magnitude n, int times, std::vector<PrimePower>& out) {
       return;
     }
   }
-  if (const Magnitude d = wide::RhoDivisor(n, kWideRhoSteps); d != 0) {
+  if (const Magnitude d = wide::RhoDivisor(n, WideRhoSteps(n)); d != 0) {
     FactorWide(d, times, out);
     FactorWide(n / d, times, out);
     return;
