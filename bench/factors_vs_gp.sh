@@ -6,7 +6,7 @@
 # 1. For every hard case of bench_factors (FactorReport/<n>: the report
 #    examples and the 64-96-bit hard set of tests/factors/HardCofactors.h):
 #    the whole report line against GP's factor(n), each side the mean of
-#    enough calls to pass 20 ms; per case the median of the pairs' ratios,
+#    enough calls to pass 50 ms; per case the median of the pairs' ratios,
 #    then the median and the worst ratio over the cases (targets 0.8 and 1.2).
 # 2. `corvanictest scan --jobs=1 --no-fermat 10^26 10^26+2000` (the run
 #    time it reports, one core as GP) against GP factoring the pseudoprimes
@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 ours_round() {
-  "$build/bench/bench_factors" --benchmark_filter='^FactorReport/' --benchmark_min_time=0.02 \
+  "$build/bench/bench_factors" --benchmark_filter='^FactorReport/' --benchmark_min_time=0.05 \
     --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /^"FactorReport/ { split($1, p, "/"); printf "%s %.5f\n", p[2], $3 / 1000 }'
 }
@@ -34,7 +34,7 @@ L = readvec("$work/numbers");
 {
   for (i = 1, #L,
     n = L[i]; reps = 1;
-    while (t = getabstime(); for (r = 1, reps, factor(n)); getabstime() - t < 20, reps *= 2);
+    while (t = getabstime(); for (r = 1, reps, factor(n)); getabstime() - t < 50, reps *= 2);
     t = getabstime(); for (r = 1, reps, factor(n));
     printf("%s %.5f\n", n, (getabstime() - t) / reps));
 }
