@@ -154,7 +154,9 @@ TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
 
 // Every thread that factors has its own library context: eight threads at
 // once, each running the engine and the library on the scan's hard shapes
-// above a word, give the answers the library gave on one thread.
+// above a word (and the library's proof of a prime above 3.3 * 10^24), give
+// the answers the library gave on one thread; a second generation of
+// threads, after the first has ended and handed its contexts back, too.
 TEST(Factorise, EightThreadsAtOnceAgreeWithTheLibrary) {
   const Magnitude cases[] = {
       Magnitude{20000000000021} * 30000000000011,     // two 14-digit primes
@@ -168,27 +170,34 @@ TEST(Factorise, EightThreadsAtOnceAgreeWithTheLibrary) {
   std::vector<std::vector<factors::PrimePower>> expected;
   for (const Magnitude n : cases) expected.push_back(factors::LibraryFactorise(n));
   constexpr int kThreads = 8;
-  std::vector<int> mismatches(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < 3; ++round) {
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-          const std::size_t k = (i + static_cast<std::size_t>(t)) % std::size(cases);
-          for (const auto& table : {Factorise(cases[k]), factors::LibraryFactorise(cases[k])}) {
-            bool same = table.size() == expected[k].size();
-            for (std::size_t j = 0; same && j < table.size(); ++j) {
-              same = table[j].prime == expected[k][j].prime &&
-                     table[j].exponent == expected[k][j].exponent;
+  for (int generation = 0; generation < 2; ++generation) {
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        int& wrong = mismatches[static_cast<std::size_t>(t)];
+        for (int round = 0; round < 3; ++round) {
+          for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(t)) % std::size(cases);
+            for (const auto& table : {Factorise(cases[k]), factors::LibraryFactorise(cases[k])}) {
+              bool same = table.size() == expected[k].size();
+              for (std::size_t j = 0; same && j < table.size(); ++j) {
+                same = table[j].prime == expected[k][j].prime &&
+                       table[j].exponent == expected[k][j].exponent;
+              }
+              wrong += same ? 0 : 1;
             }
-            mismatches[static_cast<std::size_t>(t)] += same ? 0 : 1;
+            const bool prime = expected[k].size() == 1 && expected[k][0].exponent == 1;
+            wrong += IsPrime(cases[k]) == prime ? 0 : 1;
           }
         }
-      }
-    });
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << generation << " " << t;
+    }
   }
-  for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << t;
 }
 
 }  // namespace
