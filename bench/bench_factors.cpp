@@ -7,8 +7,10 @@
 //   FactorReport/<n>        the report line of one hard case: semiprimes of
 //                           two 13-14 digit primes, prime powers, many small
 //                           factors, 27-digit primes, the factor-report
-//                           examples (bench/factors_vs_gp.sh compares these
-//                           with PARI/GP's factor() of the same numbers)
+//                           examples, and the 64-96-bit hard set of
+//                           tests/factors/HardCofactors.h
+//                           (bench/factors_vs_gp.sh compares these with
+//                           PARI/GP's factor() of the same numbers)
 //   LibraryFactorise/<n>    the library's own factorisation of the same
 //                           number, without the report around it
 
@@ -16,7 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "factors/Factorisation.h"
 #include "factors/TrialDivision.h"
@@ -24,6 +28,7 @@
 #include "platform/Controls.h"
 #include "platform/Number.h"
 #include "platform/Platform.h"
+#include "factors/HardCofactors.h"
 #include "support/QuietPlatform.h"
 
 namespace {
@@ -119,7 +124,9 @@ void LibraryFactorise(benchmark::State& state, const std::string& digits) {
 }
 
 const bool kRegistered = [] {
-  for (const char* digits : kHardCases) {
+  std::vector<const char*> cases(std::begin(kHardCases), std::end(kHardCases));
+  for (const auto& c : testsupport::kHardCofactors) cases.push_back(c.digits);
+  for (const char* digits : cases) {
     benchmark::RegisterBenchmark((std::string("FactorReport/") + digits).c_str(), FactorReport,
                                  std::string(digits))
         ->Unit(benchmark::kMicrosecond)

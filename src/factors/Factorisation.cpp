@@ -1,12 +1,11 @@
 #include "factors/Factorisation.h"
 
-#include <flint/flint.h>
-#include <flint/fmpz.h>
 #include <pari/pari.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -19,7 +18,12 @@
 #include <thread>
 
 #include "bignum/WordRings.h"
+#include "factors/WideWords.h"
 #include "platform/RunError.h"
+
+// The quadratic sieve of the library's factor(): exported by libpari and
+// declared only in its private header.
+extern "C" GEN mpqs(GEN N);
 
 namespace factors {
 
@@ -184,48 +188,25 @@ void FactorWord(Word n, std::vector<Word>& primes) {
 }
 
 // ---------------------------------------------------------------------------
-// Primality above 2^64: FLINT, on the calling thread.
+// libpari: a context of its own on every thread that calls it. The library
+// keeps its state in thread-local storage; the thread that ran pari_init
+// must prepare the stack of every other thread (pari_thread_alloc), after
+// which each thread works on its own with no lock. So one home thread
+// starts the library the first time any thread needs it and prepares a
+// context for each calling thread once; the calls themselves run on the
+// caller's thread.
 
-/// FLINT keeps a pool of big integers per thread; a thread that used it
-/// hands the pool back when it ends.
-struct FlintThreadPool {
-  ~FlintThreadPool() { flint_cleanup(); }
-};
-
-/// A FLINT integer holding a magnitude, released at the end of its scope.
-class FlintInteger {
- public:
-  explicit FlintInteger(Magnitude n) {
-    thread_local FlintThreadPool pool;
-    fmpz_init(value_);
-    fmpz_set_uiui(value_, static_cast<mp_limb_t>(n >> 64), static_cast<mp_limb_t>(n));
-  }
-  ~FlintInteger() { fmpz_clear(value_); }
-  FlintInteger(const FlintInteger&) = delete;
-  FlintInteger& operator=(const FlintInteger&) = delete;
-  [[nodiscard]] const fmpz* get() const { return value_; }
-
- private:
-  fmpz_t value_;
-};
-
-/// The Baillie-PSW test: exact below 2^64, no composite known to pass it.
-bool IsProbablePrime(Magnitude n) { return fmpz_is_probabprime_BPSW(FlintInteger(n).get()) != 0; }
-
-// ---------------------------------------------------------------------------
-// Composites above 2^64: libpari, on a thread of its own. The library keeps
-// its state per thread and, in the version at hand, sets up further threads
-// only through its own parallel engine, so one thread starts it and runs
-// every call; callers on any thread hand their call over and wait.
-
-/// Room for PARI's work: a factorisation of a 96-bit number needs a few
-/// kilobytes; the prime table goes up to the limit.
+/// Room for PARI's work on each thread: a factorisation of a 96-bit number
+/// needs well under a megabyte (the stack is reserved, not touched); the
+/// prime table goes up to the limit.
 constexpr std::size_t kPariStack = std::size_t{8} << 20;
 constexpr ulong kPariPrimeLimit = 1u << 16;
 
-class PariThread {
+/// The thread that ran pari_init: it prepares the contexts of the others.
+class PariHome {
  public:
-  /// Runs `work` on the library's thread and waits for it.
+  /// Runs `work` on the home thread and waits for it; starts the thread and
+  /// the library on the first call.
   void run(const std::function<void()>& work) {
     std::unique_lock lock(mutex_);
     if (!started_) start();
@@ -238,9 +219,9 @@ class PariThread {
     callerTurn_.notify_all();
   }
 
-  static PariThread& instance() {
-    static PariThread* thread = new PariThread;  // lives to the end of the process
-    return *thread;
+  static PariHome& instance() {
+    static PariHome* home = new PariHome;  // lives to the end of the process
+    return *home;
   }
 
  private:
@@ -269,11 +250,33 @@ class PariThread {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;        ///< the library's thread waits for a job
+  std::condition_variable wake_;        ///< the home thread waits for a job
   std::condition_variable callerTurn_;  ///< callers wait for their result or their turn
   const std::function<void()>* job_ = nullptr;
   bool done_ = false;
   bool started_ = false;
+};
+
+/// The library's context on the calling thread, from its first call to the
+/// thread's end.
+class PariContext {
+ public:
+  PariContext() {
+    PariHome::instance().run([this] { pari_thread_alloc(&thread_, kPariStack, nullptr); });
+    (void)pari_thread_start(&thread_);
+  }
+  ~PariContext() {
+    pari_thread_close();
+    pari_thread_free(&thread_);
+  }
+  PariContext(const PariContext&) = delete;
+  PariContext& operator=(const PariContext&) = delete;
+
+  /// Makes sure the calling thread has its context.
+  static void enter() { thread_local PariContext context; }
+
+ private:
+  pari_thread thread_{};
 };
 
 GEN ToPari(Magnitude n) { return uutoi(static_cast<ulong>(n >> 64), static_cast<ulong>(n)); }
@@ -326,6 +329,33 @@ void RawFactorise(Magnitude n, RawAnswer& out) {
   set_avma(top);
 }
 
+/// The library's quadratic sieve on its own, without the rho and
+/// elliptic-curve rounds that factor() runs first (the engine has run its
+/// own): the factors it splits n into, not all of them prime, with their
+/// exponents; none when it gives up.
+void RawSieve(Magnitude n, RawAnswer& out) {
+  const pari_sp top = avma;
+  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
+  pari_TRY {
+    GEN found = mpqs(ToPari(n));
+    if (found != nullptr && typ(found) == t_INT) {
+      out.primes[0] = FromPari(found);
+      out.exponents[0] = 1;
+      out.count = 1;
+    } else if (found != nullptr && typ(found) == t_VEC) {
+      // Triples of factor, exponent and a class the engine does not use.
+      const long entries = lg(found) - 1;
+      for (long i = 1; i + 1 <= entries && out.count < kMaxPrimes; i += 3) {
+        out.primes[out.count] = FromPari(gel(found, i));
+        out.exponents[out.count] = itos(gel(found, i + 1));
+        ++out.count;
+      }
+    }
+  }
+  pari_ENDCATCH;
+  set_avma(top);
+}
+
 /// The library's primality proof.
 void RawIsPrime(Magnitude n, RawAnswer& out) {
   const pari_sp top = avma;
@@ -336,8 +366,9 @@ void RawIsPrime(Magnitude n, RawAnswer& out) {
 }
 
 RawAnswer AskPari(void (*call)(Magnitude, RawAnswer&), Magnitude n) {
+  PariContext::enter();
   RawAnswer answer{};
-  PariThread::instance().run([&] { call(n, answer); });
+  call(n, answer);
   if (answer.failed) LibraryFailed(answer.message);
   return answer;
 }
@@ -357,6 +388,77 @@ Magnitude ExactRoot(Magnitude n, int k) {
   return 0;
 }
 
+/// Steps of the rho walk above a word before the sieve takes over, by the
+/// size of the number: from 2^80 up, prime factors up to 2^20 turn up
+/// within them, nearly all up to 2^22, and the walk costs a tenth of what
+/// the sieve costs a 27-digit number with none (a 20-bit prime left to the
+/// sieve makes it cost half as much again); below 2^80, where the sieve is
+/// twice as fast, half as many steps find nearly all factors up to 2^20.
+int WideRhoSteps(Magnitude n) { return n >= (Magnitude{1} << 80) ? 8192 : 4096; }
+
+/// Appends the prime factors of n > 1 with their exponents times `times`,
+/// unsorted, a prime perhaps more than once. A probable prime is a prime
+/// (as to the library's factor()); a square or cube goes through its root;
+/// a short rho walk takes out a small factor; what remains goes to the
+/// library's sieve, and to its factor() should the sieve give up.
+void FactorWide(Magnitude n, int times, std::vector<PrimePower>& out) {
+  if (n < kWordLimit) {
+    std::vector<Word> primes;
+    FactorWord(static_cast<Word>(n), primes);
+    for (const Word p : primes) out.push_back({p, times});
+    return;
+  }
+  // Every part is odd (2 is divided out first); the two-word routines
+  // need an odd modulus.
+  assert(n % 2 == 1);
+  if (wide::IsProbablePrime(n)) {
+    out.push_back({n, times});
+    return;
+  }
+  // The sieve needs a number that is no perfect power; above 2^64 and free
+  // of the primes below 1000, only squares, cubes and fifth and seventh
+  // powers can be.
+  for (const int k : {2, 3, 5, 7}) {
+    if (const Magnitude root = ExactRoot(n, k); root != 0) {
+      FactorWide(root, times * k, out);
+      return;
+    }
+  }
+  if (const Magnitude d = wide::RhoDivisor(n, WideRhoSteps(n)); d != 0) {
+    FactorWide(d, times, out);
+    FactorWide(n / d, times, out);
+    return;
+  }
+  PariContext::enter();
+  RawAnswer sieved{};
+  RawSieve(n, sieved);
+  Magnitude product = 1;
+  bool whole = !sieved.failed && sieved.count > 0;
+  for (int i = 0; whole && i < sieved.count; ++i) {
+    const Magnitude f = sieved.primes[i];
+    whole = f > 1 && f < n && sieved.exponents[i] >= 1;
+    for (long e = 0; whole && e < sieved.exponents[i]; ++e) {
+      whole = product <= n / f;
+      product *= f;
+    }
+  }
+  if (whole && sieved.count == 1 && n % product == 0) {
+    // One factor: its cofactor is the other.
+    FactorWide(product, times, out);
+    FactorWide(n / product, times, out);
+    return;
+  }
+  if (whole && product == n) {
+    for (int i = 0; i < sieved.count; ++i) {
+      FactorWide(sieved.primes[i], times * static_cast<int>(sieved.exponents[i]), out);
+    }
+    return;
+  }
+  for (const PrimePower& power : LibraryFactorise(n)) {
+    out.push_back({power.prime, power.exponent * times});
+  }
+}
+
 }  // namespace
 
 std::vector<PrimePower> LibraryFactorise(Magnitude n) {
@@ -374,52 +476,45 @@ bool LibraryIsPrime(Magnitude n) { return AskPari(RawIsPrime, n).isPrime == 1; }
 
 std::vector<PrimePower> Factorise(Magnitude n) {
   if (n < 2) return {};
-  std::vector<Word> primes;
-  // Above a word the primes below 1000 come out first: what is left often
-  // fits a word, and the library's thread is not needed.
-  for (std::size_t i = 0; n >= kWordLimit && i < kPrimesBelow1000.size(); ++i) {
-    const Word p = kPrimesBelow1000[i];
-    while (n % p == 0) {
-      primes.push_back(p);
-      n /= p;
-    }
-  }
-  std::vector<PrimePower> result;
-  if (n >= kWordLimit) {
-    // A prime cofactor is what the library's factor() would call one, and
-    // the square or cube of a smaller number is factorised through its
-    // root; only other composites need the library.
-    if (IsProbablePrime(n)) {
-      result = {{n, 1}};
-    } else if (const Magnitude root = ExactRoot(n, 2); root != 0) {
-      result = Factorise(root);
-      for (PrimePower& power : result) power.exponent *= 2;
-    } else if (const Magnitude root = ExactRoot(n, 3); root != 0) {
-      result = Factorise(root);
-      for (PrimePower& power : result) power.exponent *= 3;
-    } else {
-      result = LibraryFactorise(n);
-    }
-  } else {
+  std::vector<PrimePower> found;
+  if (n < kWordLimit) {
+    std::vector<Word> primes;
     FactorWord(static_cast<Word>(n), primes);
+    for (const Word p : primes) found.push_back({p, 1});
+  } else {
+    // Above a word the primes below 1000 come out first: what is left often
+    // fits a word.
+    for (const Word p : kPrimesBelow1000) {
+      int exponent = 0;
+      while (n % p == 0) {
+        n /= p;
+        ++exponent;
+      }
+      if (exponent > 0) found.push_back({p, exponent});
+    }
+    if (n > 1) FactorWide(n, 1, found);
   }
-  std::sort(primes.begin(), primes.end());
-  std::vector<PrimePower> small;
-  for (const Word p : primes) {
-    if (!small.empty() && small.back().prime == p) {
-      ++small.back().exponent;
+  // In increasing order, each prime once.
+  std::sort(found.begin(), found.end(),
+            [](const PrimePower& a, const PrimePower& b) { return a.prime < b.prime; });
+  std::vector<PrimePower> result;
+  for (const PrimePower& power : found) {
+    if (!result.empty() && result.back().prime == power.prime) {
+      result.back().exponent += power.exponent;
     } else {
-      small.push_back({p, 1});
+      result.push_back(power);
     }
   }
-  // The library's primes, when it was asked, all lie above those.
-  small.insert(small.end(), result.begin(), result.end());
-  return small;
+  return result;
 }
 
 bool IsPrime(Magnitude n) {
   if (n < kWordLimit) return IsPrimeWord(static_cast<Word>(n));
-  return fmpz_is_prime(FlintInteger(n).get()) == 1;
+  if (n % 2 == 0) return false;
+  if (n < wide::kThirteenBaseLimit) return wide::IsPrimeBelowThirteenBaseLimit(n);
+  // Composites fail the quick test; a number that passes it gets the
+  // library's proof.
+  return wide::IsProbablePrime(n) && LibraryIsPrime(n);
 }
 
 Magnitude SmallestPrimeFactor(Magnitude n) {

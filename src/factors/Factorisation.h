@@ -1,22 +1,27 @@
 #pragma once
 // The number-theory engine behind the factor report and certification: the
 // prime factorisation and a primality proof of whole numbers below 2^96
-// (every magnitude a Number can hold), on own machine-word code, FLINT and
-// libpari.
+// (every magnitude a Number can hold), on own machine-word code with
+// libpari behind it.
 //
-// Below 2^64 both run on machine words in own code: primality is the strong
+// Below 2^64 both run on one machine word: primality is the strong
 // probable-prime test to a set of bases that no composite of the number's
 // size passes, factorisation is division by the primes below 1000 and
-// Pollard's rho method (Brent's variant) on the rest. From 2^64 up, IsPrime
-// is FLINT's primality proof; Factorise divides out the primes below 1000,
-// takes a cofactor that passes FLINT's Baillie-PSW test as prime (no
-// composite passing it is known; PARI's own factor() does the same), and
-// hands a composite cofactor to libpari. Both answer in microseconds to a
-// few milliseconds for any value below 2^96, so nothing here yields or looks
-// at a stop request. Safe to call from any thread: FLINT runs on the caller's
-// thread, libpari on a thread of its own, which callers hand their calls to.
-// A failure inside libpari (none is known for these sizes) raises
-// RunError(InvalidArgument) with the library's message.
+// Pollard's rho method (Brent's variant) on the rest. From 2^64 up they run
+// on two words (factors/WideWords.h): IsPrime is the strong test to the
+// thirteen primes up to 41 below 3.3 * 10^24, where that is a proof, and
+// above it the library's proof for what passes the Baillie-PSW test.
+// Factorise divides out the primes below 1000, takes a cofactor that passes
+// the Baillie-PSW test as prime (no composite passing it is known; PARI's
+// own factor() does the same), takes roots of perfect powers, runs a short
+// rho walk for a small factor, and gives what is left to the library's
+// quadratic sieve. Both answer in microseconds to a couple of milliseconds
+// for any value below 2^96, so nothing here yields or looks at a stop
+// request. The library starts the first time a number needs it, not before.
+// Safe to call from any thread, and every thread works on its own: libpari
+// runs on the caller's thread, in a context that each thread gets on its
+// first call and keeps to its end. A failure inside libpari (none is known
+// for these sizes) raises RunError(InvalidArgument) with its message.
 
 #include <vector>
 

@@ -35,12 +35,6 @@ enum class TrialResult {
   CutShort,   ///< a stop request or an error ended the test first: no proof
 };
 
-/// The verdict the window takes from a trial division: true ("prime")
-/// unless a divisor was found, so a test cut short also reads as true.
-[[nodiscard]] constexpr bool Passes(TrialResult result) {
-  return result != TrialResult::Divisor;
-}
-
 /// What trial division needs from its window: the platform (message box,
 /// number format), the stop flag it gives up on, and the report of an error
 /// in the status box, which the window supplies.

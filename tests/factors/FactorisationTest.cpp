@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "factors/HardCofactors.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST(IsPrime, StrongPseudoprimesAndPrimesAtTheBaseSetEdges) {
 }
 
 // PARI's own answers are the oracle of the machine-word code and of the
-// prime cofactors taken on FLINT's word: random numbers of every size up to
+// probable-prime cofactors above a word: random numbers of every size up to
 // 2^96, products of two primes of half a word (the rho method's hardest
 // case), squares and cubes of primes, and small primes times a large one.
 TEST(Factorise, AgreesWithTheLibraryAtEverySize) {
@@ -100,6 +103,24 @@ TEST(Factorise, AgreesWithTheLibraryAtEverySize) {
   }
 }
 
+// The hard set (two primes of half the size, a small prime beside two,
+// three 9-digit primes, powers, Carmichael-shaped products): every path of
+// the engine above a word against the library.
+TEST(Factorise, HardCofactorsAgreeWithTheLibrary) {
+  for (const testsupport::HardCofactor& c : testsupport::kHardCofactors) {
+    SCOPED_TRACE(std::string(c.digits) + " " + c.shape);
+    Magnitude n = 0;
+    for (const char* d = c.digits; *d != '\0'; ++d) n = n * 10 + static_cast<unsigned>(*d - '0');
+    const auto ours = Factorise(n);
+    const auto library = factors::LibraryFactorise(n);
+    ASSERT_EQ(ours.size(), library.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].prime, library[i].prime);
+      EXPECT_EQ(ours[i].exponent, library[i].exponent);
+    }
+  }
+}
+
 TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
   const Magnitude cases[] = {
       Magnitude{7} * 3000000000013 * 40000000000001,
@@ -131,22 +152,52 @@ TEST(Factorise, IncreasingPrimesWhoseProductIsTheNumber) {
   EXPECT_TRUE(Factorise(1).empty());
 }
 
-// Each thread gets its own library stack; the answers do not mix.
-TEST(Factorise, AnswersOnSeveralThreadsAtOnce) {
-  const Magnitude n = Magnitude{20000000000021} * 30000000000011;
-  std::vector<std::thread> threads;
-  std::vector<int> ok(4, 0);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 5; ++i) {
-        const auto table = Factorise(n + 0);
-        ok[static_cast<std::size_t>(t)] += table.size() == 2 && table[0].prime == 20000000000021 &&
-                                           table[1].prime == 30000000000011;
-      }
-    });
+// Every thread that factors has its own library context: eight threads at
+// once, each running the engine and the library on the scan's hard shapes
+// above a word (and the library's proof of a prime above 3.3 * 10^24), give
+// the answers the library gave on one thread; a second generation of
+// threads, after the first has ended and handed its contexts back, too.
+TEST(Factorise, EightThreadsAtOnceAgreeWithTheLibrary) {
+  const Magnitude cases[] = {
+      Magnitude{20000000000021} * 30000000000011,     // two 14-digit primes
+      Magnitude{1000003} * 1000000007 * 1000000009,  // three primes near 10^6..10^9
+      Magnitude{999999937} * 999999929 * 999999893,  // three 9-digit primes
+      Magnitude{9999999999971} * 9999999999971,      // square of a 13-digit prime
+      Magnitude{1000003} * 200000000041 * 300000000077,  // small prime, balanced pair
+      kTen13 * kTen13 * 10 + 1,
+      (Magnitude{1} << 89) - 1,  // a prime
+  };
+  std::vector<std::vector<factors::PrimePower>> expected;
+  for (const Magnitude n : cases) expected.push_back(factors::LibraryFactorise(n));
+  constexpr int kThreads = 8;
+  for (int generation = 0; generation < 2; ++generation) {
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        int& wrong = mismatches[static_cast<std::size_t>(t)];
+        for (int round = 0; round < 3; ++round) {
+          for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(t)) % std::size(cases);
+            for (const auto& table : {Factorise(cases[k]), factors::LibraryFactorise(cases[k])}) {
+              bool same = table.size() == expected[k].size();
+              for (std::size_t j = 0; same && j < table.size(); ++j) {
+                same = table[j].prime == expected[k][j].prime &&
+                       table[j].exponent == expected[k][j].exponent;
+              }
+              wrong += same ? 0 : 1;
+            }
+            const bool prime = expected[k].size() == 1 && expected[k][0].exponent == 1;
+            wrong += IsPrime(cases[k]) == prime ? 0 : 1;
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << generation << " " << t;
+    }
   }
-  for (std::thread& thread : threads) thread.join();
-  for (int count : ok) EXPECT_EQ(count, 5);
 }
 
 }  // namespace

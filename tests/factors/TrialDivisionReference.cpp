@@ -14,6 +14,14 @@ using platform::ErrorKind;
 using platform::Number;
 using platform::RunError;
 
+namespace {
+
+/// The verdict the divisor scan takes from a trial division: "prime" unless
+/// a divisor was found, so a test cut short also reads as prime.
+bool Passes(TrialResult result) { return result != TrialResult::Divisor; }
+
+}  // namespace
+
 TrialResult AmIPrime(const factors::TrialDivisionContext& context, const Number& pt) {
   try {
     const double x = pt.toDouble();
@@ -38,7 +46,7 @@ std::vector<FactorRow> PrimeFactors(const factors::TrialDivisionContext& context
   double lastDivisor = 0;
   auto& platform = context.platform;
   try {
-    while (!factors::Passes(reference::AmIPrime(context, n))) {
+    while (!Passes(reference::AmIPrime(context, n))) {
       platform.yield();
       bool found = false;
       do {
