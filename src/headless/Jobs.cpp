@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/BatchScan.h"
 #include "headless/Stretch.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -102,6 +103,11 @@ struct Engine {
     buffered += rows.size();
     peakBuffered = std::max(peakBuffered, buffered);
   }
+
+  /// The batch engine for the plan's options, or null where it declines
+  /// them; with the messages that putting the options in brought up.
+  std::unique_ptr<batch::BatchEngine> batchEngine;
+  std::vector<std::string> probeNotes;
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
@@ -194,49 +200,96 @@ void Engine::work() {
   }
 }
 
-void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
+/// The scan of one chunk: the batch engine a block at a time where it
+/// covers the chunk, with single numbers it cannot finish (and every chunk
+/// it does not cover) scanned on a window, all into one row buffer. Rows are
+/// published at number boundaries only.
+struct ChunkScan {
+  Engine& engine;
+  const Offset index;
+  Chunk& chunk;
+  const std::int32_t pseudoBefore;
   std::vector<std::string> notes;
-  WorkerPlatform host(chunk.stop, notes);
-  ui::Form1 form(host);
-  const window::Behaviour behaviour(form);
-  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
-  plan.prepare(form);
-  // Putting the options into the controls brings up the same messages in
-  // every chunk's window; the command shows them once, with the first chunk.
-  if (index != 0) notes.clear();
-  form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
-  form.state.toN = chunk.last;
-  form.state.pseudoCount = pseudoBefore;
+  std::int32_t pseudoCount;  ///< pseudoCount after the numbers scanned so far
 
   // Rows wait here until a number boundary lets them be published: the
   // rows before `ready` are those of the numbers below `readyNext`.
   std::string local;
   std::size_t ready = 0;
-  Number readyNext = chunk.first;
+  Number readyNext;
   RowCounts counts, readyCounts;
-  Number rowN = chunk.first;
-  bool haveRowN = false;
   Clock::time_point lastPublish = Clock::now();
   std::uint32_t boundaries = 0;
-  std::uint64_t testedBefore = form.state.testedCount;
-  bool replaying = plan.replayFrom.has_value();
+  bool failed = false;
+  std::string message;  ///< failed: the error as the status box words it
 
-  auto publish = [&](std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
-    std::unique_lock lock(mutex);
+  ChunkScan(Engine& e, Offset i, Chunk& c, std::int32_t before)
+      : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
+        readyNext(c.first) {}
+
+  void publish(std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
+    std::unique_lock lock(engine.mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
     chunk.room.wait(lock, [&] {
-      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
+      return index == engine.head || chunk.published.size() < engine.bufferCap ||
+             chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
-    publishInto(chunk, std::string_view(local).substr(0, bytes));
+    engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
-    const bool isHead = index == head;
+    const bool isHead = index == engine.head;
     lock.unlock();
-    if (isHead) writerWake.notify_one();
+    if (isHead) engine.writerWake.notify_one();
     local.erase(0, bytes);
     ready -= bytes;
     lastPublish = Clock::now();
+  }
+
+  /// Every row so far belongs to numbers below `nextN`; publishes them when
+  /// enough are ready or some time has passed.
+  void boundary(const Number& nextN, bool askClock) {
+    ready = local.size();
+    readyNext = nextN;
+    readyCounts = counts;
+    if (ready >= kPublishBytes ||
+        (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
+      publish(ready, readyNext, readyCounts);
+    }
+  }
+
+  /// Scans first .. last on a fresh window (from plan.replayFrom when set).
+  /// Returns false when a run error ended it.
+  bool runWindow(const Number& first, const Number& last, bool keepPrepareNotes);
+  /// Scans the chunk with the batch engine.
+  void runBatch(const batch::BatchEngine& batchEngine);
+  /// Publishes what is left and marks the chunk finished.
+  void finish();
+};
+
+bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrepareNotes) {
+  const JobsPlan& plan = engine.plan;
+  WorkerPlatform host(chunk.stop, notes);
+  ui::Form1 form(host);
+  const window::Behaviour behaviour(form);
+  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
+  const std::size_t notesBefore = notes.size();
+  plan.prepare(form);
+  // Putting the options into the controls brings up the same messages in
+  // every window; the command shows them once, with the first chunk.
+  if (!keepPrepareNotes) notes.resize(notesBefore);
+  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
+  form.state.toN = last;
+  form.state.pseudoCount = pseudoCount;
+
+  const std::uint64_t testedAtStart = counts.tested;
+  Number rowN = first;
+  bool haveRowN = false;
+  std::uint64_t testedBefore = form.state.testedCount;
+  bool replaying = plan.replayFrom.has_value();
+  // Numbers tested in this window before the number under test.
+  auto testedUpTo = [&](const Number& n) {
+    return testedAtStart + form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
   };
 
   // A row of a number other than the previous row's starts a new number:
@@ -251,15 +304,8 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
     if (!haveRowN || n != rowN) {
       haveRowN = true;
       rowN = n;
-      ready = local.size();
-      readyNext = n;
-      readyCounts = counts;
-      // n itself is already counted when it is 2 or more.
-      readyCounts.tested = form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
-      if (ready >= kPublishBytes ||
-          ((++boundaries & 15) == 0 && Clock::now() - lastPublish >= kPublishEvery)) {
-        publish(ready, readyNext, readyCounts);
-      }
+      counts.tested = testedUpTo(n);
+      boundary(n, (++boundaries & 15) == 0);
     }
     if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
     if (!plan.quiet) {
@@ -291,44 +337,122 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   };
 
   form.Command1.click();
-  counts.tested = replaying ? 0 : form.state.testedCount - testedBefore;
+  counts.tested = replaying ? testedAtStart
+                            : testedAtStart + form.state.testedCount - testedBefore;
+  pseudoCount = form.state.pseudoCount;
 
   const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  const bool failed = end.isError();
+  if (!end.isError()) return true;
   // An error leaves the failing number unfinished: the rows before it end
   // at its boundary, and the rows it filed follow as the tail.
-  if (failed && !replaying && (!haveRowN || rowN != form.state.curN)) {
+  if (!replaying && (!haveRowN || rowN != form.state.curN)) {
     ready = local.size();
     readyNext = form.state.curN;
     readyCounts = counts;
-    readyCounts.tested = form.state.testedCount - testedBefore -
-                         (form.state.curN >= Number(2) ? 1 : 0);
+    readyCounts.tested = testedUpTo(form.state.curN);
   }
+  failed = true;
+  message = end.message;
+  return false;
+}
+
+void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
+  // Numbers the engine hands over are scanned on a window each; the rows
+  // the engine counted so far go into the counts first, so that the counts
+  // of a boundary inside the window's number are whole.
+  struct OnWindow final : batch::PerNumber {
+    ChunkScan& scan;
+    batch::RowTally& tally;
+    OnWindow(ChunkScan& s, batch::RowTally& t) : scan(s), tally(t) {}
+    void absorb() {
+      scan.counts.rows[0] += tally.primes;
+      scan.counts.rows[1] += tally.composites;
+      scan.counts.tested += tally.tested;
+      tally = {};
+    }
+    bool scanOne(const Number& n) override {
+      absorb();
+      return scan.runWindow(n, n, false);
+    }
+  };
+  batch::RowTally tally;
+  OnWindow onWindow(*this, tally);
+  const std::unique_ptr<batch::BlockScan> blocks = batchEngine.scan(chunk.first, chunk.last);
+  while (!blocks->done()) {
+    if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
+    const bool ok = blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow);
+    onWindow.absorb();
+    if (!ok) return;  // the window of the failing number left its boundary and tail
+    boundary(blocks->next(), true);
+  }
+}
+
+void ChunkScan::finish() {
   {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(engine.mutex);
     chunk.room.wait(lock, [&] {
-      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
+      return index == engine.head || chunk.published.size() < engine.bufferCap ||
+             chunk.stop.load();
     });
     if (chunk.stop.load()) return;
     if (failed) {
-      publishInto(chunk, std::string_view(local).substr(0, ready));
+      engine.publishInto(chunk, std::string_view(local).substr(0, ready));
       chunk.publishedNext = readyNext;
       chunk.publishedCounts = readyCounts;
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
     } else {
-      publishInto(chunk, local);
+      engine.publishInto(chunk, local);
       chunk.publishedNext = chunk.last + 1;
       chunk.publishedCounts = counts;
     }
     chunk.failed = failed;
-    if (failed) chunk.message = end.message;
+    if (failed) chunk.message = message;
     chunk.notes = std::move(notes);
-    chunk.pseudoReports = form.state.pseudoCount - pseudoBefore;
+    chunk.pseudoReports = pseudoCount - pseudoBefore;
     chunk.finished = true;
   }
   // The writer looks at a chunk that becomes the head by itself.
-  writerWake.notify_one();
+  engine.writerWake.notify_one();
+}
+
+void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
+  ChunkScan scan(*this, index, chunk, pseudoBefore);
+  if (batchEngine && !plan.replayFrom && batch::BatchEngine::Covers(chunk.first, chunk.last)) {
+    // The options' messages come from the probe window that compiled them.
+    if (index == 0) scan.notes = probeNotes;
+    scan.runBatch(*batchEngine);
+  } else {
+    scan.runWindow(chunk.first, chunk.last, index == 0);
+  }
+  scan.finish();
+}
+
+/// The batch engine for the options `prepare` puts into a window, or null
+/// where it declines them. `notes` gets the messages that brings up.
+std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
+                                                 std::vector<std::string>& notes) {
+  if (!plan.batch || plan.replayFrom) return nullptr;
+  const std::atomic<bool> never{false};
+  WorkerPlatform host(never, notes);
+  ui::Form1 form(host);
+  const window::Behaviour behaviour(form);
+  plan.prepare(form);
+  batch::ScanSettings settings;
+  settings.base6 = form.ckBase6.checked();
+  settings.fermat = form.ckFermat.checked();
+  settings.logB = form.ckLog.checked();
+  settings.root = form.ckCube.checked();
+  settings.certify = form.ckCertify.checked();
+  settings.mode = form.cbCorvanic.listIndex();
+  settings.bases = form.txBases.text();
+  settings.logb = form.txLogB.text();
+  settings.logx = form.txLogx.text();
+  const std::optional<Range> range = ReadRange(form.txStart.text(), form.txEnd.text());
+  if (!range) return nullptr;
+  settings.singleNumber = range->startN == range->endN;
+  settings.format = host.numberFormat();
+  return batch::BatchEngine::Make(settings);
 }
 
 /// Numbers per chunk: some 64 chunks per worker, so that the last chunks
@@ -342,6 +466,12 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 
 }  // namespace
 
+bool BatchEngineCovers(const JobsPlan& plan) {
+  std::vector<std::string> notes;
+  return CompileBatch(plan, notes) != nullptr &&
+         batch::BatchEngine::Covers(plan.first, plan.last);
+}
+
 JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   Engine engine(plan);
   engine.count = CountNumbers(plan.first, plan.last);
@@ -354,6 +484,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * 4),
                                              kPublishBytes, kChunkBufferBytes);
   engine.pseudoWritten = plan.pseudoCountBefore;
+  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
 
   std::vector<std::thread> workers;
   const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));

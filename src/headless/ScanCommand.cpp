@@ -460,6 +460,21 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
+/// Whether one worker without a checkpoint runs as the parallel scan with
+/// one worker, which the batch engine serves: where it takes the options
+/// and covers the stretch. The one-run window on this thread serves the
+/// rest, and the tests' signals at chosen numbers, which it raises.
+bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {
+  if (!plan.range || plan.carries || std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
+    return false;
+  }
+  JobsPlan jobs;
+  jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
+  jobs.first = plan.first;
+  jobs.last = plan.last;
+  return BatchEngineCovers(jobs);
+}
+
 /// Reads the stretch to scan, the number of workers and any checkpoint.
 /// Returns the problem when the command cannot run as given.
 std::optional<std::string> MakePlan(const std::string& program, const ScanOptions& options,
@@ -636,7 +651,7 @@ int RunScanCommand(int argc, char** argv) {
     RowWriter out(fd, kRowBlock, base);
     if (plan.empty) {
       // Nothing to scan.
-    } else if (plan.jobs == 1 && checkpointPath.empty()) {
+    } else if (plan.jobs == 1 && checkpointPath.empty() && !OneWorkerTakesBatch(options, plan)) {
       outcome = RunOneWorker(program, options, plan, out, elapsed);
     } else {
       outcome = RunWorkers(options, plan, out, elapsed);

@@ -1,0 +1,562 @@
+// The batch engine: the option texts compiled once, a sieve over each block
+// of numbers, Fermat tests on Montgomery words for the numbers the sieve
+// leaves open, LogB residues by precomputed reciprocals, and rows assembled
+// from digit tables with the number's text counted up in place.
+
+#include "batch/BatchScan.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "bignum/WordRings.h"
+#include "platform/CheckedMath.h"
+#include "platform/RunError.h"
+#include "platform/Utf8.h"
+
+namespace batch {
+
+using platform::Number;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Small primes and the order of 2 modulo each
+
+/// The sieve's primes go up to this. Larger primes would decide few more
+/// numbers than they cost: the table of their orders alone takes longer to
+/// make than a million numbers take to scan.
+constexpr std::uint32_t kSieveLimit = 1 << 17;
+
+struct SmallPrime {
+  std::uint32_t p;
+  std::uint32_t ord2;  ///< the order of 2 modulo p (0 for p = 2)
+};
+
+std::uint64_t PowMod(std::uint64_t b, std::uint64_t e, std::uint64_t m) {
+  std::uint64_t r = 1;
+  b %= m;
+  while (e != 0) {
+    if (e & 1) r = r * b % m;
+    b = b * b % m;
+    e >>= 1;
+  }
+  return r;
+}
+
+/// The primes below kSieveLimit with ord_p(2), made once per process on
+/// first use.
+const std::vector<SmallPrime>& SmallPrimes() {
+  static const std::vector<SmallPrime> primes = [] {
+    std::vector<std::uint32_t> spf(kSieveLimit, 0);  // smallest prime factor
+    std::vector<SmallPrime> out;
+    for (std::uint32_t i = 2; i < kSieveLimit; ++i) {
+      if (spf[i] != 0) continue;
+      for (std::uint64_t j = i; j < kSieveLimit; j += i) {
+        if (spf[j] == 0) spf[j] = i;
+      }
+    }
+    for (std::uint32_t p = 2; p < kSieveLimit; ++p) {
+      if (spf[p] != p) continue;
+      if (p == 2) {
+        out.push_back({2, 0});
+        continue;
+      }
+      // ord_p(2) divides p - 1: take out each prime factor while 2 to the
+      // smaller exponent is still 1.
+      std::uint32_t ord = p - 1;
+      std::uint32_t rest = p - 1;
+      while (rest > 1) {
+        const std::uint32_t f = spf[rest];
+        while (rest % f == 0) rest /= f;
+        while (ord % f == 0 && PowMod(2, ord / f, p) == 1) ord /= f;
+      }
+      out.push_back({p, ord});
+    }
+    return out;
+  }();
+  return primes;
+}
+
+// ---------------------------------------------------------------------------
+// Residues by reciprocals, and their texts
+
+struct Reciprocal {
+  std::uint64_t m;     ///< floor((2^64 - 1) / k)
+  std::uint64_t k;
+  std::uint64_t r64;   ///< 2^64 mod k
+};
+
+inline std::uint64_t ModSmall(std::uint64_t n, const Reciprocal& d) {
+  const auto q = static_cast<std::uint64_t>((u128{n} * d.m) >> 64);
+  std::uint64_t r = n - q * d.k;
+  while (r >= d.k) r -= d.k;
+  return r;
+}
+
+inline std::uint64_t ModSmall(u128 n, const Reciprocal& d) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  const auto low = static_cast<std::uint64_t>(n);
+  if (high == 0) return ModSmall(low, d);
+  // n < 2^90: (high mod k) * (2^64 mod k) + (low mod k) is below 2^64.
+  return ModSmall(ModSmall(high, d) * d.r64 + ModSmall(low, d), d);
+}
+
+/// The reciprocals of the odd divisors 3 .. kMostLogBBound.
+const std::vector<Reciprocal>& OddReciprocals() {
+  static const std::vector<Reciprocal> table = [] {
+    std::vector<Reciprocal> out;
+    for (std::uint64_t k = 3; k <= static_cast<std::uint64_t>(kMostLogBBound) + 1; k += 2) {
+      out.push_back({~std::uint64_t{0} / k, k, static_cast<std::uint64_t>((u128{1} << 64) % k)});
+    }
+    return out;
+  }();
+  return table;
+}
+
+/// "   " and the digits of a residue below the LogB bound, 8 bytes a value.
+struct ResidueTexts {
+  static constexpr std::size_t kCount = static_cast<std::size_t>(kMostLogBBound) + 2;
+  std::array<char, 8> text[kCount];
+  std::uint8_t size[kCount];
+};
+
+const ResidueTexts& Texts() {
+  static const ResidueTexts* texts = [] {
+    auto* t = new ResidueTexts;
+    for (std::size_t v = 0; v < ResidueTexts::kCount; ++v) {
+      std::string s = "   " + std::to_string(v);
+      std::memset(t->text[v].data(), ' ', 8);
+      std::memcpy(t->text[v].data(), s.data(), s.size());
+      t->size[v] = static_cast<std::uint8_t>(s.size());
+    }
+    return t;
+  }();
+  return *texts;
+}
+
+// ---------------------------------------------------------------------------
+// The Fermat test on words
+
+inline std::uint64_t AddMod64(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+  const std::uint64_t s = a + b;
+  return (s < a || s >= n) ? s - n : s;
+}
+
+/// x mod p for a small p, on 64-bit words.
+inline std::uint32_t ModWord(u128 x, std::uint32_t p) {
+  const auto high = static_cast<std::uint64_t>(x >> 64);
+  const auto low = static_cast<std::uint64_t>(x);
+  if (high == 0) return static_cast<std::uint32_t>(low % p);
+  const std::uint64_t r64 = (~std::uint64_t{0} % p + 1) % p;  // 2^64 mod p
+  return static_cast<std::uint32_t>(((high % p) * r64 % p + low % p) % p);
+}
+
+/// p times the ring's one, by doubling and adding (no division).
+inline std::uint64_t TimesOne(std::uint32_t p, std::uint64_t one, std::uint64_t n) {
+  std::uint64_t x = 0;
+  for (int bit = 31 - std::countl_zero(p); bit >= 0; --bit) {
+    x = AddMod64(x, x, n);
+    if ((p >> bit) & 1) x = AddMod64(x, one, n);
+  }
+  return x;
+}
+
+/// p^n = p (mod n) for odd n < 2^64 and a prime p < n.
+bool FermatPasses(std::uint64_t n, std::uint32_t p) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  const std::uint64_t x = TimesOne(p, one, n);
+  std::uint64_t r = x;
+  for (int bit = 62 - std::countl_zero(n); bit >= 0; --bit) {
+    r = ring.mul(r, r);
+    if ((n >> bit) & 1) r = p == 2 ? AddMod64(r, r, n) : ring.mul(r, x);
+  }
+  return r == x;
+}
+
+/// The same for odd 2^64 <= n < 2^128.
+bool FermatPasses(u128 n, std::uint32_t p) {
+  if ((n >> 64) == 0) return FermatPasses(static_cast<std::uint64_t>(n), p);
+  const bignum::words::Montgomery128 ring{static_cast<std::uint64_t>(n),
+                                          static_cast<std::uint64_t>(n >> 64)};
+  const u128 x = p == 2 ? bignum::words::AddMod(ring.one(), ring.one(), n) : ring.in(p);
+  u128 r = x;
+  const int top = 127 - std::countl_zero(static_cast<std::uint64_t>(n >> 64));
+  for (int bit = top - 1; bit >= 0; --bit) {
+    r = ring.mul(r, r);
+    if ((n >> bit) & 1) r = p == 2 ? bignum::words::AddMod(r, r, n) : ring.mul(r, x);
+  }
+  return r == x;
+}
+
+/// The primes up to kMostBases, the only bases whose verdict counts.
+const std::vector<std::uint32_t>& PrimeBases() {
+  static const std::vector<std::uint32_t> bases = [] {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t b = 2; b <= static_cast<std::uint32_t>(kMostBases); ++b) {
+      bool prime = true;
+      for (std::uint32_t d = 2; d * d <= b; ++d) prime = prime && b % d != 0;
+      if (prime) out.push_back(b);
+    }
+    return out;
+  }();
+  return bases;
+}
+
+u128 IsqrtCeil(u128 n) {
+  auto r = static_cast<u128>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r + 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The compiled options
+
+struct BatchEngine::Compiled {
+  ScanSettings settings;
+  double basesValue = 0;  ///< leading numeric value of the bases text
+  // LogB, as the stage makes it of its texts.
+  bool times = false;
+  Number multiplier = 1;
+  double power = 1;
+  bool naturalLog = false;
+  std::optional<double> lnLogBase;
+
+  /// The largest base the Fermat loop tests for a number of this double
+  /// value (below 2: none), as the stage forms the count.
+  [[nodiscard]] std::uint32_t lastBase(double nDouble) const {
+    const double decimalOrder = std::floor(std::log(nDouble) / std::log(10.0));
+    double baseCount;
+    if (settings.mode == 0) {
+      baseCount = basesValue > decimalOrder ? basesValue : decimalOrder;
+    } else {
+      baseCount = !settings.bases.empty() ? basesValue : decimalOrder;
+    }
+    if (!(baseCount >= 2)) return 1;
+    auto last = static_cast<std::uint32_t>(std::floor(baseCount));
+    if (settings.mode == 2) last = 2;  // "First" stops after base 2
+    return last;
+  }
+
+  /// The LogB loop's bound for a number, or none where the stage would
+  /// raise (the per-number engine then reports it).
+  [[nodiscard]] std::optional<double> logBound(double nDouble) const {
+    try {
+      bool haveLog = true;
+      double bound = 0;
+      try {
+        if (naturalLog) {
+          bound = platform::Ln(nDouble);
+        } else if (lnLogBase) {
+          bound = platform::Divide(platform::Ln(nDouble), *lnLogBase);
+        } else {
+          haveLog = false;
+        }
+      } catch (const platform::RunError&) {
+        haveLog = false;
+      }
+      if (!haveLog) return 0.0;
+      if (times) {
+        const Number exact = multiplier * bound;
+        (void)platform::Floor(exact).toText();  // the caption: raises where the stage does
+        return exact.toDouble();
+      }
+      return platform::Power(bound, power);
+    } catch (const platform::RunError&) {
+      return std::nullopt;
+    }
+  }
+};
+
+BatchEngine::BatchEngine(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
+BatchEngine::~BatchEngine() = default;
+
+std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
+  if (s.singleNumber || !s.fermat || s.root || s.certify) return nullptr;
+  if (s.mode < 0 || s.mode > 2) return nullptr;
+  auto c = std::make_unique<Compiled>();
+  c->settings = s;
+  try {
+    c->basesValue = platform::LeadingValue(s.bases);
+  } catch (const platform::RunError&) {
+    return nullptr;  // the stage raises at every number
+  }
+  const bool countFromText = s.mode == 0 || !s.bases.empty();
+  if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
+  // Without a base every number the filter passes reaches LogB, and most
+  // composites would need the pseudoprime report.
+  if (s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) return nullptr;
+  if (s.logB) {
+    try {
+      if (platform::ReadsAsNumber(s.logx, s.format)) {
+        c->times = true;
+        c->multiplier = platform::ParseNumber(s.logx, s.format);
+      } else {
+        const std::string_view logx = s.logx;
+        const std::size_t first = logx.empty() ? 0 : platform::CharacterEnd(logx, 0);
+        const std::string_view rest = logx.substr(first);
+        c->times = logx.substr(0, first) == "*";
+        if (!rest.empty()) c->multiplier = platform::ParseNumber(rest, s.format);
+      }
+      c->power = c->multiplier.toDouble();
+    } catch (const platform::RunError&) {
+      return nullptr;  // the stage raises at every number
+    }
+    c->naturalLog = !platform::ReadsAsNumber(s.logb, s.format);
+    if (!c->naturalLog) {
+      try {
+        c->lnLogBase = platform::Ln(platform::LeadingValue(s.logb));
+      } catch (const platform::RunError&) {
+      }
+    }
+  }
+  SmallPrimes();
+  OddReciprocals();
+  Texts();
+  return std::make_unique<BatchEngine>(std::move(c));
+}
+
+bool BatchEngine::Covers(const Number& first, const Number& last) {
+  if (first.scale() != 0 || last.scale() != 0 || first.isNegative() || last.isNegative()) {
+    return false;
+  }
+  return first.coefficient() >= kFirstCovered && last.coefficient() <= kLastCovered &&
+         first.coefficient() <= last.coefficient();
+}
+
+// ---------------------------------------------------------------------------
+// The scan of a stretch
+
+namespace {
+
+constexpr std::uint8_t kRejected = 1;  ///< a base fails for this number
+constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
+
+class Scan final : public BlockScan {
+ public:
+  Scan(const BatchEngine::Compiled& c, u128 first, u128 last)
+      : c_(c), next_(first), last_(last), flags_(kBlock) {
+    const u128 limit = std::min<u128>(IsqrtCeil(last), kSieveLimit - 1);
+    provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
+    for (const SmallPrime& sp : SmallPrimes()) {
+      if (sp.p > limit) break;
+      Entry e{sp.p, sp.ord2, 0, 0};
+      const std::uint32_t r = ModWord(first, sp.p);
+      e.offset = r == 0 ? 0 : sp.p - r;
+      if (sp.ord2 != 0) {
+        // (m - 1) mod ord for the first multiple m; later multiples step
+        // it by 1, as p = 1 (mod ord).
+        const u128 m = first + e.offset;
+        e.count = ModWord(m - 1, sp.ord2);
+      }
+      sieve_.push_back(e);
+    }
+    // The number's text and its residues mod 6, 2 and 5.
+    text_ = Number::FromParts(false, first, 0).toText();
+    r6_ = ModWord(first, 6);
+    r10_ = ModWord(first, 10);
+  }
+
+  bool done() const override { return next_ > last_; }
+  Number next() const override { return Number::FromParts(false, next_, 0); }
+
+  bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) override;
+
+ private:
+  struct Entry {
+    std::uint32_t p;
+    std::uint32_t ord;     ///< ord_p(2), 0 for p = 2
+    std::uint32_t offset;  ///< of the first multiple in the block
+    std::uint32_t count;   ///< (that multiple - 1) mod ord
+  };
+
+  void sieve(u64 size, std::uint32_t lastBaseMin);
+  bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
+  void countUp();
+
+  const BatchEngine::Compiled& c_;
+  u128 next_;
+  const u128 last_;
+  u128 provesUpTo_ = 0;
+  std::vector<Entry> sieve_;
+  std::vector<std::uint8_t> flags_;
+  std::string text_;    ///< the decimal text of next_
+  unsigned r6_ = 0;     ///< next_ mod 6
+  unsigned r10_ = 0;    ///< next_ mod 10
+  std::string scratch_;  ///< the rows of a quiet scan, one number at a time
+};
+
+void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
+  std::memset(flags_.data(), 0, size);
+  std::uint8_t* flags = flags_.data();
+  const bool base2 = lastBaseMin >= 2;
+  for (Entry& e : sieve_) {
+    u64 pos = e.offset;
+    if (e.p <= lastBaseMin || !base2 || e.ord == 0) {
+      // A base that divides n rejects it; without base 2 a factor only
+      // rules out the proof of primality.
+      const std::uint8_t mark = e.p <= lastBaseMin ? kRejected | kHasFactor : kHasFactor;
+      u64 multiples = 0;
+      for (; pos < size; pos += e.p, ++multiples) flags[pos] |= mark;
+      if (e.ord != 0) e.count = static_cast<std::uint32_t>((e.count + multiples) % e.ord);
+    } else {
+      std::uint32_t count = e.count;
+      for (; pos < size; pos += e.p) {
+        flags[pos] |= count == 0 ? kHasFactor : kRejected | kHasFactor;
+        if (++count == e.ord) count = 0;
+      }
+      e.count = count;
+    }
+    e.offset = static_cast<std::uint32_t>(pos - size);
+  }
+}
+
+bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
+  if (lastBase < 2) return true;
+  if (flags & kRejected) return false;
+  if (!(flags & kHasFactor) && n < provesUpTo_) return true;  // prime: every base passes
+  for (const std::uint32_t p : PrimeBases()) {
+    if (p > lastBase) break;
+    if (ModWord(n, p) == 0 || !FermatPasses(n, p)) return false;
+  }
+  return true;
+}
+
+void Scan::countUp() {
+  ++next_;
+  r6_ = r6_ == 5 ? 0 : r6_ + 1;
+  r10_ = r10_ == 9 ? 0 : r10_ + 1;
+  std::size_t i = text_.size();
+  while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+  if (i == 0) {
+    text_.insert(text_.begin(), '1');
+  } else {
+    ++text_[i - 1];
+  }
+}
+
+/// Whether a power of ten lies within a millionth of [low, high]: there the
+/// double quotient behind the decimal order may step, so each number forms
+/// its own base count.
+bool NearPowerOfTen(u128 low, u128 high) {
+  const u128 margin = low / 1000000 + 2;
+  u128 p = 1;
+  for (int i = 0; i <= 28; ++i, p *= 10) {
+    if (p + margin >= low && p <= high + margin) return true;
+  }
+  return false;
+}
+
+bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) {
+  if (done()) return true;
+  const u128 first = next_;
+  const u64 size = static_cast<u64>(std::min<u128>(kBlock, last_ - first + 1));
+  const u128 lastOfBlock = first + size - 1;
+  const bool perNumberCount = c_.settings.mode == 0 && NearPowerOfTen(first, lastOfBlock);
+  const std::uint32_t baseFirst = c_.lastBase(static_cast<double>(first));
+  const std::uint32_t baseLast = c_.lastBase(static_cast<double>(lastOfBlock));
+  const std::uint32_t lastBaseMin = std::min(baseFirst, baseLast);
+  const bool perNumberBases = perNumberCount || baseFirst != baseLast;
+  sieve(size, lastBaseMin);
+
+  const bool base6 = c_.settings.base6;
+  const bool logB = c_.settings.logB;
+  const ResidueTexts& texts = Texts();
+  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+  std::string& out = rows != nullptr ? *rows : scratch_;
+
+  auto startRow = [&](const char* list, std::size_t listSize) {
+    out.append(list, listSize);
+    out.append(text_);
+    out.append("   :   ", 7);
+  };
+
+  for (u64 j = 0; j < size; ++j, countUp()) {
+    if (rows == nullptr) scratch_.clear();
+    const u128 n = first + j;
+    const unsigned r6 = r6_;
+    // The candidate filter.
+    if (base6 ? (r6 != 1 && r6 != 5) : (r10_ % 2 == 0 || r10_ == 5)) {
+      ++tally.tested;
+      ++tally.composites;
+      if (rows != nullptr) {
+        startRow("composites\t", 11);
+        if (base6) out.push_back(static_cast<char>('0' + r6));
+        out.push_back('\n');
+      }
+      continue;
+    }
+    const std::size_t rowStart = out.size();
+    const double nDouble = static_cast<double>(n);
+    const std::uint32_t lastBase = perNumberBases ? c_.lastBase(nDouble) : lastBaseMin;
+    if (!fermat(n, flags_[j], lastBase)) {
+      ++tally.tested;
+      ++tally.composites;
+      if (rows != nullptr) {
+        startRow("composites\t", 11);
+        if (base6) {
+          out.push_back(static_cast<char>('0' + r6));
+          out.push_back(';');
+        }
+        out.push_back('\n');
+      }
+      continue;
+    }
+    startRow("primes\t", 7);
+    if (base6) {
+      out.push_back(static_cast<char>('0' + r6));
+      out.push_back(';');
+    }
+    bool handOver = false;
+    if (logB) {
+      const std::optional<double> bound = c_.logBound(nDouble);
+      if (!bound || *bound >= kMostLogBBound) {
+        handOver = true;
+      } else {
+        const double loopBound = *bound;
+        std::size_t at = out.size();
+        out.resize(at + 8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0));
+        char* p = out.data() + at;
+        for (std::size_t i = 0; static_cast<double>(2 * i + 3) <= loopBound; ++i) {
+          const std::uint64_t r = ModSmall(n, reciprocals[i]);
+          std::memcpy(p, texts.text[r].data(), 8);
+          p += texts.size[r];
+          if (r == 0) {  // a pseudoprime: its report needs the per-number engine
+            handOver = true;
+            break;
+          }
+        }
+        out.resize(static_cast<std::size_t>(p - out.data()));
+      }
+    }
+    if (handOver) {
+      out.resize(rowStart);
+      if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
+        next_ = n;  // the rows end before n
+        return false;
+      }
+      continue;
+    }
+    out.push_back('\n');
+    ++tally.tested;
+    ++tally.primes;
+  }
+  if (rows == nullptr) scratch_.clear();
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BlockScan> BatchEngine::scan(const Number& first, const Number& last) const {
+  return std::make_unique<Scan>(*compiled_, first.coefficient(), last.coefficient());
+}
+
+}  // namespace batch
