@@ -368,7 +368,8 @@ class Scan final : public BlockScan {
   bool done() const override { return next_ > last_; }
   Number next() const override { return Number::FromParts(false, next_, 0); }
 
-  bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) override;
+  bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                 std::size_t byteLimit) override;
 
  private:
   struct Entry {
@@ -392,6 +393,12 @@ class Scan final : public BlockScan {
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
+  // The block under way: its first number, size, and the next number's place.
+  u128 blockFirst_ = 0;
+  u64 blockSize_ = 0;
+  u64 blockAt_ = 0;
+  std::uint32_t lastBaseMin_ = 0;  ///< the least base count of the block
+  bool perNumberBases_ = false;    ///< the count may differ within the block
 };
 
 void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
@@ -455,17 +462,26 @@ bool NearPowerOfTen(u128 low, u128 high) {
   return false;
 }
 
-bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) {
+bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                     std::size_t byteLimit) {
   if (done()) return true;
-  const u128 first = next_;
-  const u64 size = static_cast<u64>(std::min<u128>(kBlock, last_ - first + 1));
-  const u128 lastOfBlock = first + size - 1;
-  const bool perNumberCount = c_.settings.mode == 0 && NearPowerOfTen(first, lastOfBlock);
-  const std::uint32_t baseFirst = c_.lastBase(static_cast<double>(first));
-  const std::uint32_t baseLast = c_.lastBase(static_cast<double>(lastOfBlock));
-  const std::uint32_t lastBaseMin = std::min(baseFirst, baseLast);
-  const bool perNumberBases = perNumberCount || baseFirst != baseLast;
-  sieve(size, lastBaseMin);
+  if (blockAt_ == blockSize_) {
+    // A new block: its sieve, and its base count where it cannot change.
+    blockFirst_ = next_;
+    blockSize_ = static_cast<u64>(std::min<u128>(kBlock, last_ - blockFirst_ + 1));
+    blockAt_ = 0;
+    const u128 lastOfBlock = blockFirst_ + blockSize_ - 1;
+    const bool perNumberCount = c_.settings.mode == 0 && NearPowerOfTen(blockFirst_, lastOfBlock);
+    const std::uint32_t baseFirst = c_.lastBase(static_cast<double>(blockFirst_));
+    const std::uint32_t baseLast = c_.lastBase(static_cast<double>(lastOfBlock));
+    lastBaseMin_ = std::min(baseFirst, baseLast);
+    perNumberBases_ = perNumberCount || baseFirst != baseLast;
+    sieve(blockSize_, lastBaseMin_);
+  }
+  const u128 first = blockFirst_;
+  const u64 size = blockSize_;
+  const std::uint32_t lastBaseMin = lastBaseMin_;
+  const bool perNumberBases = perNumberBases_;
 
   const bool base6 = c_.settings.base6;
   const bool logB = c_.settings.logB;
@@ -479,7 +495,12 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) {
     out.append("   :   ", 7);
   };
 
-  for (u64 j = 0; j < size; ++j, countUp()) {
+  const std::size_t sizeAtStart = rows != nullptr ? rows->size() : 0;
+  for (u64 j = blockAt_; j < size; ++j, countUp()) {
+    if (rows != nullptr && rows->size() - sizeAtStart >= byteLimit) {
+      blockAt_ = j;
+      return true;
+    }
     if (rows == nullptr) scratch_.clear();
     const u128 n = first + j;
     const unsigned r6 = r6_;
@@ -541,6 +562,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) {
       out.resize(rowStart);
       if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
         next_ = n;  // the rows end before n
+        blockAt_ = blockSize_ = 0;
         return false;
       }
       continue;
@@ -550,6 +572,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber) {
     ++tally.primes;
   }
   if (rows == nullptr) scratch_.clear();
+  blockAt_ = size;
   return true;
 }
 

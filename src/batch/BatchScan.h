@@ -126,11 +126,13 @@ class BlockScan {
   [[nodiscard]] virtual bool done() const = 0;
   /// The first number not yet scanned.
   [[nodiscard]] virtual platform::Number next() const = 0;
-  /// Scans the next block: rows appended to `rows` (nothing when it is
-  /// null), counted in `tally`; numbers it cannot finish go to perNumber.
-  /// False when perNumber ended the scan (next() is then that number).
-  [[nodiscard]] virtual bool scanBlock(std::string* rows, RowTally& tally,
-                                       PerNumber& perNumber) = 0;
+  /// Scans on to the end of the block under way (a new one when none is),
+  /// or to the first number boundary after `byteLimit` bytes of rows:
+  /// rows appended to `rows` (nothing when it is null), counted in `tally`;
+  /// numbers it cannot finish go to perNumber. False when perNumber ended
+  /// the scan (next() is then that number).
+  [[nodiscard]] virtual bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                                       std::size_t byteLimit) = 0;
 };
 
 }  // namespace batch

@@ -380,7 +380,8 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
   const std::unique_ptr<batch::BlockScan> blocks = batchEngine.scan(chunk.first, chunk.last);
   while (!blocks->done()) {
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
-    const bool ok = blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow);
+    const bool ok =
+        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow, kPublishBytes);
     onWindow.absorb();
     if (!ok) return;  // the window of the failing number left its boundary and tail
     boundary(blocks->next(), true);
