@@ -27,53 +27,61 @@ namespace {
 // ---------------------------------------------------------------------------
 // Small primes and the order of 2 modulo each
 
-/// The sieve's primes go up to this. Larger primes would decide few more
-/// numbers than they cost: the table of their orders alone takes longer to
-/// make than a million numbers take to scan.
-constexpr std::uint32_t kSieveLimit = 1 << 17;
+/// The sieve's primes go up to this: every number below 2^40 that none of
+/// them divides is proven prime.
+constexpr std::uint32_t kSieveLimit = 1 << 20;
+/// The orders of 2 are known for the primes below this; a larger sieve
+/// prime only rules out the proof of primality. Beyond it the order test
+/// would decide few more numbers than making the table costs.
+constexpr std::uint32_t kOrderLimit = 1 << 16;
 
 struct SmallPrime {
   std::uint32_t p;
-  std::uint32_t ord2;  ///< the order of 2 modulo p (0 for p = 2)
+  std::uint32_t ord2;  ///< the order of 2 modulo p (0 for p = 2 and from kOrderLimit on)
 };
 
-std::uint64_t PowMod(std::uint64_t b, std::uint64_t e, std::uint64_t m) {
-  std::uint64_t r = 1;
-  b %= m;
+/// 2^e mod p for an odd prime p, on Montgomery words.
+std::uint64_t PowerOfTwo(std::uint64_t e, const bignum::words::Montgomery64& ring) {
+  const std::uint64_t one = ring.one();
+  std::uint64_t x = one + one >= ring.n ? one + one - ring.n : one + one;
+  std::uint64_t r = one;
   while (e != 0) {
-    if (e & 1) r = r * b % m;
-    b = b * b % m;
+    if (e & 1) r = ring.mul(r, x);
+    x = ring.mul(x, x);
     e >>= 1;
   }
-  return r;
+  return ring.out(r) % ring.n;
 }
 
 /// The primes below kSieveLimit with ord_p(2), made once per process on
 /// first use.
 const std::vector<SmallPrime>& SmallPrimes() {
   static const std::vector<SmallPrime> primes = [] {
-    std::vector<std::uint32_t> spf(kSieveLimit, 0);  // smallest prime factor
-    std::vector<SmallPrime> out;
-    for (std::uint32_t i = 2; i < kSieveLimit; ++i) {
+    std::vector<std::uint32_t> spf(kOrderLimit, 0);  // smallest prime factor, for p - 1
+    for (std::uint32_t i = 2; i < kOrderLimit; ++i) {
       if (spf[i] != 0) continue;
-      for (std::uint64_t j = i; j < kSieveLimit; j += i) {
+      for (std::uint64_t j = i; j < kOrderLimit; j += i) {
         if (spf[j] == 0) spf[j] = i;
       }
     }
+    std::vector<std::uint8_t> composite(kSieveLimit, 0);
+    std::vector<SmallPrime> out;
     for (std::uint32_t p = 2; p < kSieveLimit; ++p) {
-      if (spf[p] != p) continue;
-      if (p == 2) {
-        out.push_back({2, 0});
+      if (composite[p]) continue;
+      for (std::uint64_t j = std::uint64_t{p} * p; j < kSieveLimit; j += p) composite[j] = 1;
+      if (p == 2 || p >= kOrderLimit) {
+        out.push_back({p, 0});
         continue;
       }
       // ord_p(2) divides p - 1: take out each prime factor while 2 to the
       // smaller exponent is still 1.
+      const bignum::words::Montgomery64 ring{p};
       std::uint32_t ord = p - 1;
       std::uint32_t rest = p - 1;
       while (rest > 1) {
         const std::uint32_t f = spf[rest];
         while (rest % f == 0) rest /= f;
-        while (ord % f == 0 && PowMod(2, ord / f, p) == 1) ord /= f;
+        while (ord % f == 0 && PowerOfTwo(ord / f, ring) == 1) ord /= f;
       }
       out.push_back({p, ord});
     }
@@ -346,7 +354,9 @@ class Scan final : public BlockScan {
       : c_(c), next_(first), last_(last), flags_(kBlock) {
     const u128 limit = std::min<u128>(IsqrtCeil(last), kSieveLimit - 1);
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
-    for (const SmallPrime& sp : SmallPrimes()) {
+    const std::vector<SmallPrime>& primes = SmallPrimes();
+    sieve_.reserve(primes.size());
+    for (const SmallPrime& sp : primes) {
       if (sp.p > limit) break;
       Entry e{sp.p, sp.ord2, 0, 0};
       const std::uint32_t r = ModWord(first, sp.p);

@@ -119,7 +119,7 @@ class BatchEngine {
 class BlockScan {
  public:
   /// Numbers per block.
-  static constexpr u64 kBlock = 1 << 15;
+  static constexpr u64 kBlock = 1 << 17;
 
   virtual ~BlockScan() = default;
   /// No number is left.

@@ -45,6 +45,9 @@ constexpr Offset kNoStop = ~Offset{0};
 /// kPublishEvery has passed, at the next number boundary.
 constexpr std::size_t kPublishBytes = 32 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(20);
+/// The batch engine makes rows far faster than a window: it publishes in
+/// larger pieces, so that the writer wakes less often.
+constexpr std::size_t kBatchPublishBytes = 256 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -108,6 +111,9 @@ struct Engine {
   /// them; with the messages that putting the options in brought up.
   std::unique_ptr<batch::BatchEngine> batchEngine;
   std::vector<std::string> probeNotes;
+  /// Row buffers the writer is done with, emptied, for the workers to reuse
+  /// (no fresh buffer, and no fresh pages, per publication).
+  std::vector<std::string> spare;
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
@@ -235,24 +241,37 @@ struct ChunkScan {
              chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
-    engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
+    const bool whole = bytes == local.size() && chunk.published.empty();
+    if (whole) {
+      // All of the buffer: handed over as it is, and a buffer the writer
+      // is done with taken in its place.
+      chunk.published.swap(local);
+      engine.buffered += bytes;
+      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
+      if (!engine.spare.empty()) {
+        local.swap(engine.spare.back());
+        engine.spare.pop_back();
+      }
+    } else {
+      engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
+    }
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
     const bool isHead = index == engine.head;
     lock.unlock();
     if (isHead) engine.writerWake.notify_one();
-    local.erase(0, bytes);
+    if (!whole) local.erase(0, bytes);
     ready -= bytes;
     lastPublish = Clock::now();
   }
 
   /// Every row so far belongs to numbers below `nextN`; publishes them when
   /// enough are ready or some time has passed.
-  void boundary(const Number& nextN, bool askClock) {
+  void boundary(const Number& nextN, bool askClock, std::size_t publishBytes = kPublishBytes) {
     ready = local.size();
     readyNext = nextN;
     readyCounts = counts;
-    if (ready >= kPublishBytes ||
+    if (ready >= publishBytes ||
         (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
       publish(ready, readyNext, readyCounts);
     }
@@ -381,10 +400,11 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
   while (!blocks->done()) {
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
-        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow, kPublishBytes);
+        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
+                          kBatchPublishBytes - std::min(local.size(), kBatchPublishBytes - 4096));
     onWindow.absorb();
     if (!ok) return;  // the window of the failing number left its boundary and tail
-    boundary(blocks->next(), true);
+    boundary(blocks->next(), true, kBatchPublishBytes);
   }
 }
 
@@ -465,6 +485,15 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
   return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 512, 16384));
 }
 
+/// Numbers per chunk of the batch engine: its sieve costs the same for a
+/// chunk of any size, so chunks hold at least a few of its blocks (and as
+/// many numbers as that takes a window-scanned chunk some 16 ms).
+std::uint64_t BatchChunkNumbers(Offset count, int jobs) {
+  const Offset perChunk = count / (static_cast<Offset>(jobs) * 16);
+  return static_cast<std::uint64_t>(
+      std::clamp<Offset>(perChunk, batch::BlockScan::kBlock, 8 * batch::BlockScan::kBlock));
+}
+
 }  // namespace
 
 bool BatchEngineCovers(const JobsPlan& plan) {
@@ -477,7 +506,10 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   Engine engine(plan);
   engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
-  engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers : ChunkNumbers(engine.count, jobs);
+  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+  engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
+                    : engine.batchEngine  ? BatchChunkNumbers(engine.count, jobs)
+                                          : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
@@ -485,7 +517,6 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * 4),
                                              kPublishBytes, kChunkBufferBytes);
   engine.pseudoWritten = plan.pseudoCountBefore;
-  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
 
   std::vector<std::thread> workers;
   const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));
@@ -537,6 +568,13 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     if (!rows.empty() && !writer.write(rows)) {
       end.kind = JobsEndKind::WriteFailed;
       break;
+    }
+    if (rows.capacity() >= kPublishBytes) {
+      rows.clear();
+      std::lock_guard lock(engine.mutex);
+      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 2) {
+        engine.spare.push_back(std::move(rows));
+      }
     }
     RowCounts total = written;
     total += chunkCounts;
