@@ -53,41 +53,54 @@ std::uint64_t PowerOfTwo(std::uint64_t e, const bignum::words::Montgomery64& rin
   return ring.out(r) % ring.n;
 }
 
-/// The primes below kSieveLimit with ord_p(2), made once per process on
-/// first use.
-const std::vector<SmallPrime>& SmallPrimes() {
-  static const std::vector<SmallPrime> primes = [] {
-    std::vector<std::uint32_t> spf(kOrderLimit, 0);  // smallest prime factor, for p - 1
-    for (std::uint32_t i = 2; i < kOrderLimit; ++i) {
-      if (spf[i] != 0) continue;
-      for (std::uint64_t j = i; j < kOrderLimit; j += i) {
-        if (spf[j] == 0) spf[j] = i;
-      }
+/// The primes below `limit` with ord_p(2).
+std::vector<SmallPrime> MakeSmallPrimes(std::uint32_t limit) {
+  const std::uint32_t orderLimit = std::min(limit, kOrderLimit);
+  std::vector<std::uint32_t> spf(orderLimit, 0);  // smallest prime factor, for p - 1
+  for (std::uint32_t i = 2; i < orderLimit; ++i) {
+    if (spf[i] != 0) continue;
+    for (std::uint64_t j = i; j < orderLimit; j += i) {
+      if (spf[j] == 0) spf[j] = i;
     }
-    std::vector<std::uint8_t> composite(kSieveLimit, 0);
-    std::vector<SmallPrime> out;
-    for (std::uint32_t p = 2; p < kSieveLimit; ++p) {
-      if (composite[p]) continue;
-      for (std::uint64_t j = std::uint64_t{p} * p; j < kSieveLimit; j += p) composite[j] = 1;
-      if (p == 2 || p >= kOrderLimit) {
-        out.push_back({p, 0});
-        continue;
-      }
-      // ord_p(2) divides p - 1: take out each prime factor while 2 to the
-      // smaller exponent is still 1.
-      const bignum::words::Montgomery64 ring{p};
-      std::uint32_t ord = p - 1;
-      std::uint32_t rest = p - 1;
-      while (rest > 1) {
-        const std::uint32_t f = spf[rest];
-        while (rest % f == 0) rest /= f;
-        while (ord % f == 0 && PowerOfTwo(ord / f, ring) == 1) ord /= f;
-      }
-      out.push_back({p, ord});
+  }
+  // The odd numbers below the limit: index i stands for 2i + 1.
+  std::vector<std::uint8_t> composite(limit / 2 + 1, 0);
+  std::vector<SmallPrime> out = {{2, 0}};
+  for (std::uint32_t p = 3; p < limit; p += 2) {
+    if (composite[p / 2]) continue;
+    for (std::uint64_t j = std::uint64_t{p} * p; j < limit; j += 2 * p) composite[j / 2] = 1;
+    if (p >= orderLimit) {
+      out.push_back({p, 0});
+      continue;
     }
-    return out;
-  }();
-  return primes;
+    // ord_p(2) divides p - 1: take out each prime factor while 2 to the
+    // smaller exponent is still 1.
+    const bignum::words::Montgomery64 ring{p};
+    std::uint32_t ord = p - 1;
+    std::uint32_t rest = p - 1;
+    while (rest > 1) {
+      const std::uint32_t f = spf[rest];
+      while (rest % f == 0) rest /= f;
+      while (ord % f == 0 && PowerOfTwo(ord / f, ring) == 1) ord /= f;
+    }
+    out.push_back({p, ord});
+  }
+  return out;
+}
+
+/// The primes below at least `limit` (at most kSieveLimit) with their
+/// orders, made on first use and again when a larger limit is asked for.
+std::shared_ptr<const std::vector<SmallPrime>> SmallPrimes(std::uint32_t limit) {
+  static std::mutex mutex;
+  static std::shared_ptr<const std::vector<SmallPrime>> table;
+  static std::uint32_t madeTo = 0;
+  limit = std::min(limit, kSieveLimit);
+  std::lock_guard lock(mutex);
+  if (madeTo < limit) {
+    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(limit));
+    madeTo = limit;
+  }
+  return table;
 }
 
 // ---------------------------------------------------------------------------
@@ -200,6 +213,47 @@ bool FermatPasses(u128 n, std::uint32_t p) {
     if ((n >> bit) & 1) r = p == 2 ? bignum::words::AddMod(r, r, n) : ring.mul(r, x);
   }
   return r == x;
+}
+
+/// p^n = p (mod n) for every base of `bases` (odd prime bases below n), four
+/// at a time: their chains share the modulus and the exponent's bits, and
+/// run in lock-step, so that the processor overlaps their multiplications.
+template <class Ring, class Word, class Times>
+bool AllPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, std::size_t count,
+             Times times) {
+  constexpr std::size_t kLanes = 4;
+  for (std::size_t at = 0; at < count; at += kLanes) {
+    Word x[kLanes], r[kLanes];
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      x[i] = times(bases[std::min(at + i, count - 1)]);
+      r[i] = x[i];
+    }
+    for (int bit = topBit - 1; bit >= 0; --bit) {
+      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
+      if ((n >> bit) & 1) {
+        for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
+      }
+    }
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      if (r[i] != x[i]) return false;
+    }
+  }
+  return true;
+}
+
+bool AllPass(std::uint64_t n, const std::uint32_t* bases, std::size_t count) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  return AllPass(ring, n, 63 - std::countl_zero(n), bases, count,
+                 [&](std::uint32_t p) { return TimesOne(p, one, n); });
+}
+
+bool AllPass(u128 n, const std::uint32_t* bases, std::size_t count) {
+  if ((n >> 64) == 0) return AllPass(static_cast<std::uint64_t>(n), bases, count);
+  const bignum::words::Montgomery128 ring{static_cast<std::uint64_t>(n),
+                                          static_cast<std::uint64_t>(n >> 64)};
+  return AllPass(ring, n, 127 - std::countl_zero(static_cast<std::uint64_t>(n >> 64)), bases,
+                 count, [&](std::uint32_t p) { return ring.in(p); });
 }
 
 /// The primes up to kMostBases, the only bases whose verdict counts.
@@ -326,7 +380,6 @@ std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
       }
     }
   }
-  SmallPrimes();
   OddReciprocals();
   Texts();
   return std::make_unique<BatchEngine>(std::move(c));
@@ -352,9 +405,13 @@ class Scan final : public BlockScan {
  public:
   Scan(const BatchEngine::Compiled& c, u128 first, u128 last)
       : c_(c), next_(first), last_(last), flags_(kBlock) {
-    const u128 limit = std::min<u128>(IsqrtCeil(last), kSieveLimit - 1);
+    // Primes without a known order only serve the proof of primality: where
+    // the sieve cannot reach sqrt(last), they are left out.
+    const u128 root = IsqrtCeil(last);
+    const u128 limit = root < kSieveLimit ? root : kOrderLimit - 1;
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
-    const std::vector<SmallPrime>& primes = SmallPrimes();
+    const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
+    const std::vector<SmallPrime>& primes = *table;
     sieve_.reserve(primes.size());
     for (const SmallPrime& sp : primes) {
       if (sp.p > limit) break;
@@ -440,11 +497,17 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
   if (lastBase < 2) return true;
   if (flags & kRejected) return false;
   if (!(flags & kHasFactor) && n < provesUpTo_) return true;  // prime: every base passes
-  for (const std::uint32_t p : PrimeBases()) {
-    if (p > lastBase) break;
-    if (ModWord(n, p) == 0 || !FermatPasses(n, p)) return false;
+  // Base 2 alone first: it rejects nearly every composite that gets here.
+  if (!FermatPasses(n, 2)) return false;
+  const std::vector<std::uint32_t>& bases = PrimeBases();
+  std::size_t count = 1;
+  while (count < bases.size() && bases[count] <= lastBase) {
+    // The sieve has rejected the multiples of the bases up to the block's
+    // least count; a number whose count is higher checks the others.
+    if (bases[count] > lastBaseMin_ && ModWord(n, bases[count]) == 0) return false;
+    ++count;
   }
-  return true;
+  return AllPass(n, bases.data() + 1, count - 1);
 }
 
 void Scan::countUp() {
