@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -256,6 +257,47 @@ bool AllPass(u128 n, const std::uint32_t* bases, std::size_t count) {
                  count, [&](std::uint32_t p) { return ring.in(p); });
 }
 
+/// Whether odd n < 2^64 is prime: the strong test to the first twelve prime
+/// bases decides every number below 3.3 * 10^24.
+bool ProvenPrime(std::uint64_t n) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  const std::uint64_t minusOne = n - one;
+  std::uint64_t d = n - 1;
+  const int s = std::countr_zero(d);
+  d >>= s;
+  for (const std::uint32_t a : {2u, 3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u, 29u, 31u, 37u}) {
+    if (a % n == 0) continue;
+    const std::uint64_t x = TimesOne(a, one, n);
+    std::uint64_t r = one;
+    for (int bit = 63 - std::countl_zero(d); bit >= 0; --bit) {
+      r = ring.mul(r, r);
+      if ((d >> bit) & 1) r = ring.mul(r, x);
+    }
+    if (r == one || r == minusOne) continue;
+    bool found = false;
+    for (int i = 1; i < s && !found; ++i) {
+      r = ring.mul(r, r);
+      found = r == minusOne;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+/// n mod k for 2 <= k < 2^53.
+inline std::uint64_t ModWide(u128 n, std::uint64_t k) {
+  if ((n >> 64) != 0) return static_cast<std::uint64_t>(n % k);
+  const auto v = static_cast<std::uint64_t>(n);
+  if (k >= (std::uint64_t{1} << 32)) return v % k;
+  // The double quotient is within one of the true one.
+  auto q = static_cast<std::uint64_t>(static_cast<double>(v) / static_cast<double>(k));
+  auto r = static_cast<std::int64_t>(v - q * k);
+  while (r < 0) r += static_cast<std::int64_t>(k);
+  while (r >= static_cast<std::int64_t>(k)) r -= static_cast<std::int64_t>(k);
+  return static_cast<std::uint64_t>(r);
+}
+
 /// The primes up to kMostBases, the only bases whose verdict counts.
 const std::vector<std::uint32_t>& PrimeBases() {
   static const std::vector<std::uint32_t> bases = [] {
@@ -291,6 +333,10 @@ struct BatchEngine::Compiled {
   double power = 1;
   bool naturalLog = false;
   std::optional<double> lnLogBase;
+  // Root, as the stage makes it of its texts.
+  double rootExponent = 0;  ///< 1 / the leading value of txExp
+  double lowerValue = 0;    ///< leading values of the window's two ends
+  double upperValue = 0;
 
   /// The largest base the Fermat loop tests for a number of this double
   /// value (below 2: none), as the stage forms the count.
@@ -342,7 +388,7 @@ BatchEngine::BatchEngine(std::unique_ptr<Compiled> compiled) : compiled_(std::mo
 BatchEngine::~BatchEngine() = default;
 
 std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
-  if (s.singleNumber || !s.fermat || s.root || s.certify) return nullptr;
+  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
   if (s.mode < 0 || s.mode > 2) return nullptr;
   auto c = std::make_unique<Compiled>();
   c->settings = s;
@@ -379,6 +425,20 @@ std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
       } catch (const platform::RunError&) {
       }
     }
+  }
+  if (s.root) {
+    // The texts must read, so that no step of the window fails and keeps
+    // the previous number's value.
+    const std::size_t dash = s.window.find('-');
+    if (dash == std::string::npos) return nullptr;
+    try {
+      c->rootExponent = platform::Divide(1, platform::LeadingValue(s.exp));
+      c->lowerValue = platform::LeadingValue(std::string_view(s.window).substr(0, dash));
+      c->upperValue = platform::LeadingValue(std::string_view(s.window).substr(dash + 1));
+    } catch (const platform::RunError&) {
+      return nullptr;
+    }
+    if (!std::isfinite(c->rootExponent)) return nullptr;
   }
   OddReciprocals();
   Texts();
@@ -448,6 +508,10 @@ class Scan final : public BlockScan {
 
   void sieve(u64 size, std::uint32_t lastBaseMin);
   bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
+  /// Appends the Root part of n's residue text; false when the number needs
+  /// the per-number engine (a step that raises, a window below 2, a zero).
+  bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
+                    std::size_t residueStart) const;
   void countUp();
 
   const BatchEngine::Compiled& c_;
@@ -508,6 +572,57 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
     ++count;
   }
   return AllPass(n, bases.data() + 1, count - 1);
+}
+
+bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
+                        std::size_t residueStart) const {
+  double low, high;
+  try {
+    const double rootValue = std::floor(platform::Power(nDouble, c_.rootExponent));
+    low = std::floor(platform::Multiply(c_.lowerValue, rootValue));
+    high = std::floor(platform::Multiply(c_.upperValue, rootValue));
+    if (low == 0) low = rootValue;
+    if (high == 0) high = rootValue;
+  } catch (const platform::RunError&) {
+    return false;
+  }
+  if (c_.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
+  if (!(high >= low)) return true;  // an empty window
+  // Divisors 0 and 1, negative ones, and ones near the number itself are
+  // the per-number engine's.
+  if (!(low >= 2) || !(high < 9007199254740992.0) || static_cast<u128>(high) >= n) return false;
+  const auto first = static_cast<std::uint64_t>(low);
+  const std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;
+  // A prime has no zero residue: past the stored text its residues need
+  // not be taken, only counted.
+  const bool prime = (!(flags & kHasFactor) && n < provesUpTo_) ||
+                     ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
+  std::uint64_t omitted = 0;
+  char digits[24];
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t k = first + i;
+    if (omitted == 0 && out.size() - residueStart + 3 + 24 <= kStoredResidueText) {
+      const std::uint64_t r = ModWide(n, k);
+      const char* end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+      out.append("   ", 3);
+      out.append(digits, static_cast<std::size_t>(end - digits));
+      if (r == 0) return false;
+      continue;
+    }
+    if (prime) {
+      omitted += count - i;
+      break;
+    }
+    if (ModWide(n, k) == 0) return false;
+    ++omitted;
+  }
+  if (omitted != 0) {
+    out.append("   ... (");
+    const char* end = std::to_chars(digits, digits + sizeof digits, omitted).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out.append(omitted == 1 ? " more residue)" : " more residues)");
+  }
+  return true;
 }
 
 void Scan::countUp() {
@@ -605,6 +720,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       continue;
     }
     startRow("primes\t", 7);
+    const std::size_t residueOffset = out.size() - rowStart;
     if (base6) {
       out.push_back(static_cast<char>('0' + r6));
       out.push_back(';');
@@ -630,6 +746,9 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
         }
         out.resize(static_cast<std::size_t>(p - out.data()));
       }
+    }
+    if (!handOver && c_.settings.root) {
+      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + residueOffset);
     }
     if (handOver) {
       out.resize(rowStart);

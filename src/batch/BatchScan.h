@@ -16,7 +16,11 @@
 //     multiplier reads (the bound of each number is checked: one that
 //     raises, or that would need more than kMostLogBDivisors divisors, goes
 //     to the per-number engine);
-//   - no Root window and no certification.
+//   - the Root window where its texts read (a txExp other than 0, a window
+//     text with "-" and two ends that read) and the caller has made sure
+//     that no value carries from one number to the next; a window that
+//     would reach below 2 goes to the per-number engine;
+//   - no certification.
 //
 // Make() declines every other option set (the caller then scans with the
 // per-number engine). Within a covered block, a number the engine cannot
@@ -59,6 +63,9 @@ inline constexpr double kMostBases = 1000;
 /// A LogB bound above this is left to the per-number engine: the residue
 /// text of a number then stays far below the row's cap on stored text.
 inline constexpr double kMostLogBBound = 8000;
+/// The characters of residues a row stores, as the per-number engine's rows
+/// do: residues beyond it are counted in a note at the row's end.
+inline constexpr std::size_t kStoredResidueText = 100000;
 
 /// The run's options as the window's controls hold them once the command's
 /// options are in: check boxes, the mode's index and the texts.
@@ -72,6 +79,8 @@ struct ScanSettings {
   std::string bases = "10";
   std::string logb = "5";
   std::string logx = "^2";
+  std::string exp = "3";
+  std::string window = ".75-1.25";
   bool singleNumber = false;  ///< the run's range is one number
   platform::NumberFormat format;
 };

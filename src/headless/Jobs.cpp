@@ -469,6 +469,8 @@ std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
   settings.bases = form.txBases.text();
   settings.logb = form.txLogB.text();
   settings.logx = form.txLogx.text();
+  settings.exp = form.txExp.text();
+  settings.window = form.txCubeRoot.text();
   const std::optional<Range> range = ReadRange(form.txStart.text(), form.txEnd.text());
   if (!range) return nullptr;
   settings.singleNumber = range->startN == range->endN;

@@ -98,10 +98,15 @@ Case RandomCase(std::mt19937_64& rng) {
   if (chance(0.3)) a.push_back("--logb=" + pick({"5", "e", "1", "0", "-2", "10", "2.5", "x1"}));
   if (chance(0.3)) a.push_back("--logx=" + pick({"^2", "*3", "2", "^", "/2", "100", "^a", "*0.5", "^1.5", "*400", "^3", "", "^0", "*-1"}));
   if (chance(0.05)) a.push_back("--no-fermat");
-  // The Root window spans half the cube root: only small numbers keep the
-  // per-number engine quick with it.
-  const bool root = chance(0.05);
-  if (root) a.push_back("--root");
+  // The Root window spans half the cube root: numbers up to 10^16 keep the
+  // per-number engine quick with it (from 10^15 on its rows reach the cap
+  // on stored residues).
+  const bool root = chance(0.15);
+  if (root) {
+    a.push_back("--root");
+    if (chance(0.3)) a.push_back("--exp=" + pick({"3", "2", "4", "2.5", "0", "-3", "abc", "1e400"}));
+    if (chance(0.3)) a.push_back("--window=" + pick({".75-1.25", ".5-2", "1-1", "0-1", "-1.25", ".75", "2-1", "x-y", ".9-1.1"}));
+  }
   if (chance(0.1)) a.push_back("--quiet");
 
   // The range: a start near an edge, and a length.
@@ -117,7 +122,16 @@ Case RandomCase(std::mt19937_64& rng) {
   unsigned __int128 start = 0;
   bool whole = true;
   std::string startText;
-  switch (root ? 0 : std::uniform_int_distribution<int>(0, 8)(rng)) {
+  if (root) {
+    unsigned __int128 p = 1;
+    const int e = std::uniform_int_distribution<int>(6, 16)(rng);
+    for (int i = 0; i < e; ++i) p *= 10;
+    const unsigned __int128 centre = std::max<unsigned __int128>(around(p, 1000), batch::kFirstCovered / 2);
+    c.args.push_back(Text(centre));
+    c.args.push_back(Text(centre + length / (e > 12 ? 10 : 1)));
+    return c;
+  }
+  switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
     case 0:  // the lower edge of the fast path
       start = around(batch::kFirstCovered, 3000);
       break;
