@@ -599,13 +599,20 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
                      ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
   std::uint64_t omitted = 0;
   char digits[24];
+  const ResidueTexts& texts = Texts();
+  // Room for the stored residues at once, rather than growing step by step.
+  out.reserve(std::min<std::size_t>(out.size() + count * 10, residueStart + kStoredResidueText + 64));
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t k = first + i;
     if (omitted == 0 && out.size() - residueStart + 3 + 24 <= kStoredResidueText) {
       const std::uint64_t r = ModWide(n, k);
-      const char* end = std::to_chars(digits, digits + sizeof digits, r).ptr;
-      out.append("   ", 3);
-      out.append(digits, static_cast<std::size_t>(end - digits));
+      if (r < ResidueTexts::kCount) {
+        out.append(texts.text[r].data(), texts.size[r]);
+      } else {
+        const char* end = std::to_chars(digits, digits + sizeof digits, r).ptr;
+        out.append("   ", 3);
+        out.append(digits, static_cast<std::size_t>(end - digits));
+      }
       if (r == 0) return false;
       continue;
     }

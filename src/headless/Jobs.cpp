@@ -228,6 +228,9 @@ struct ChunkScan {
   std::uint32_t boundaries = 0;
   bool failed = false;
   std::string message;  ///< failed: the error as the status box words it
+  /// Room the row buffer keeps (the batch engine's publishing size and a
+  /// row), so that it does not grow by copying.
+  std::size_t reserveBytes = 0;
 
   ChunkScan(Engine& e, Offset i, Chunk& c, std::int32_t before)
       : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
@@ -252,6 +255,7 @@ struct ChunkScan {
         local.swap(engine.spare.back());
         engine.spare.pop_back();
       }
+      local.reserve(reserveBytes);
     } else {
       engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
     }
@@ -396,6 +400,8 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
   };
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
+  reserveBytes = kBatchPublishBytes + (128 << 10);
+  if (!engine.plan.quiet) local.reserve(reserveBytes);
   const std::unique_ptr<batch::BlockScan> blocks = batchEngine.scan(chunk.first, chunk.last);
   while (!blocks->done()) {
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
