@@ -488,6 +488,7 @@ class Scan final : public BlockScan {
     }
     // The number's text and its residues mod 6, 2 and 5.
     text_ = Number::FromParts(false, first, 0).toText();
+    makePrefixes();
     r6_ = ModWord(first, 6);
     r10_ = ModWord(first, 10);
   }
@@ -513,6 +514,8 @@ class Scan final : public BlockScan {
   bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
                     std::size_t residueStart) const;
   void countUp();
+  /// Makes the two row beginnings from the number's text.
+  void makePrefixes();
 
   const BatchEngine::Compiled& c_;
   u128 next_;
@@ -521,6 +524,8 @@ class Scan final : public BlockScan {
   std::vector<Entry> sieve_;
   std::vector<std::uint8_t> flags_;
   std::string text_;    ///< the decimal text of next_
+  std::string compositePrefix_;  ///< "composites\t", the text and the separator
+  std::string primePrefix_;      ///< "primes\t", the text and the separator
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
@@ -632,6 +637,11 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   return true;
 }
 
+void Scan::makePrefixes() {
+  compositePrefix_ = "composites\t" + text_ + "   :   ";
+  primePrefix_ = "primes\t" + text_ + "   :   ";
+}
+
 void Scan::countUp() {
   ++next_;
   r6_ = r6_ == 5 ? 0 : r6_ + 1;
@@ -640,9 +650,14 @@ void Scan::countUp() {
   while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
   if (i == 0) {
     text_.insert(text_.begin(), '1');
-  } else {
-    ++text_[i - 1];
+    makePrefixes();
+    return;
   }
+  ++text_[i - 1];
+  // The digits that changed, into both row beginnings.
+  const std::size_t changed = text_.size() - (i - 1);
+  std::memcpy(compositePrefix_.data() + 11 + (i - 1), text_.data() + (i - 1), changed);
+  std::memcpy(primePrefix_.data() + 7 + (i - 1), text_.data() + (i - 1), changed);
 }
 
 /// Whether a power of ten lies within a millionth of [low, high]: there the
@@ -684,11 +699,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::string& out = rows != nullptr ? *rows : scratch_;
 
-  auto startRow = [&](const char* list, std::size_t listSize) {
-    out.append(list, listSize);
-    out.append(text_);
-    out.append("   :   ", 7);
-  };
+  auto startRow = [&](const std::string& prefix) { out.append(prefix); };
 
   const std::size_t sizeAtStart = rows != nullptr ? rows->size() : 0;
   for (u64 j = blockAt_; j < size; ++j, countUp()) {
@@ -704,7 +715,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       ++tally.tested;
       ++tally.composites;
       if (rows != nullptr) {
-        startRow("composites\t", 11);
+        startRow(compositePrefix_);
         if (base6) out.push_back(static_cast<char>('0' + r6));
         out.push_back('\n');
       }
@@ -717,7 +728,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       ++tally.tested;
       ++tally.composites;
       if (rows != nullptr) {
-        startRow("composites\t", 11);
+        startRow(compositePrefix_);
         if (base6) {
           out.push_back(static_cast<char>('0' + r6));
           out.push_back(';');
@@ -726,7 +737,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       }
       continue;
     }
-    startRow("primes\t", 7);
+    startRow(primePrefix_);
     const std::size_t residueOffset = out.size() - rowStart;
     if (base6) {
       out.push_back(static_cast<char>('0' + r6));
