@@ -13,6 +13,9 @@
 # length. With CORVANIC_CALLGRIND=1 it also counts both builds' instructions
 # under callgrind over a range a tenth as long. CORVANIC_BUILD_DIR chooses
 # the new build (default build/); ONLY=regex runs only matching labels.
+# With CORVANIC_REFERENCE=1 it also times this build's scan against
+# bench/reference/batch_reference.cpp (the batch engine alone on one thread)
+# on the default options: scan / reference.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANIC_BUILD_DIR:-$root/build}
@@ -68,6 +71,25 @@ measure() {  # label exponent count options...
       "$io" "$in" "$(awk -v a="$io" -v b="$in" 'BEGIN {printf "%.2f", a / b}')"
   fi
 }
+
+if [[ ${CORVANIC_REFERENCE:-0} == 1 ]]; then
+  reference=$build/bench/batch_reference
+  for e in 11 18 26; do
+    n=$((e == 26 ? 200000 * scale : 1000000 * scale))
+    start=$(power_plus "$e" 0); end=$(power_plus "$e" "$((n - 1))")
+    cmp -s <("$new" scan --jobs=1 "$start" "$end" 2>/dev/null) <("$reference" "$start" "$end") ||
+      { echo "batch_speed: the reference's rows of $start..$end differ" >&2; exit 1; }
+    ratios=(); ts=(); tr=()
+    for ((i = 1; i <= pairs; i++)); do
+      a=$(now_ns); "$new" scan --jobs=1 "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
+      "$reference" "$start" "$end" >/dev/null; c=$(now_ns)
+      ts+=($(((b - a) / 1000000))); tr+=($(((c - b) / 1000000)))
+      ratios+=($(awk -v s=$((b - a)) -v r=$((c - b)) 'BEGIN {printf "%.2f", s / r}'))
+    done
+    printf 'reference 10^%s: scan %s ms, reference %s ms, scan/reference %s (pairs: %s)\n' "$e" \
+      "$(median "${ts[@]}")" "$(median "${tr[@]}")" "$(median "${ratios[@]}")" "${ratios[*]}"
+  done
+fi
 
 measure "defaults 10^11" 11 1000000
 measure "defaults 10^18" 18 1000000
