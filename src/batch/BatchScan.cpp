@@ -605,28 +605,39 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   std::uint64_t omitted = 0;
   char digits[24];
   const ResidueTexts& texts = Texts();
-  // Room for the stored residues at once, rather than growing step by step.
-  out.reserve(std::min<std::size_t>(out.size() + count * 10, residueStart + kStoredResidueText + 64));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t k = first + i;
-    if (omitted == 0 && out.size() - residueStart + 3 + 24 <= kStoredResidueText) {
-      const std::uint64_t r = ModWide(n, k);
-      if (r < ResidueTexts::kCount) {
-        out.append(texts.text[r].data(), texts.size[r]);
-      } else {
-        const char* end = std::to_chars(digits, digits + sizeof digits, r).ptr;
-        out.append("   ", 3);
-        out.append(digits, static_cast<std::size_t>(end - digits));
-      }
-      if (r == 0) return false;
-      continue;
+  // The stored residues are written in place: room for all of them, or up
+  // to the cap (each takes at most 23 characters, and a table entry is
+  // copied as 8 bytes).
+  const std::size_t at = out.size();
+  const std::size_t room =
+      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kStoredResidueText + 8 - at));
+  out.resize(at + room);
+  char* const base = out.data() + residueStart;
+  char* p = out.data() + at;
+  std::uint64_t i = 0;
+  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kStoredResidueText; ++i) {
+    const std::uint64_t r = ModWide(n, first + i);
+    if (r < ResidueTexts::kCount) {
+      std::memcpy(p, texts.text[r].data(), 8);
+      p += texts.size[r];
+    } else {
+      p[0] = p[1] = p[2] = ' ';
+      p = std::to_chars(p + 3, p + 23, r).ptr;
     }
+    if (r == 0) {
+      out.resize(static_cast<std::size_t>(p - out.data()));
+      return false;
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  if (i < count) {
     if (prime) {
-      omitted += count - i;
-      break;
+      omitted = count - i;
+    } else {
+      for (; i < count; ++i, ++omitted) {
+        if (ModWide(n, first + i) == 0) return false;
+      }
     }
-    if (ModWide(n, k) == 0) return false;
-    ++omitted;
   }
   if (omitted != 0) {
     out.append("   ... (");
