@@ -36,9 +36,35 @@ constexpr std::uint32_t kSieveLimit = 1 << 20;
 /// would decide few more numbers than making the table costs.
 constexpr std::uint32_t kOrderLimit = 1 << 16;
 
+/// A divisor below 2^32 with its reciprocal: remainders of words without a
+/// division instruction.
+struct Divisor {
+  std::uint64_t d = 1;
+  std::uint64_t inverse = 0;  ///< floor((2^64 - 1) / d)
+  std::uint64_t r64 = 0;      ///< 2^64 mod d
+
+  static Divisor Of(std::uint64_t d) {
+    return {d, ~std::uint64_t{0} / d, (~std::uint64_t{0} % d + 1) % d};
+  }
+  [[nodiscard]] std::uint64_t mod(std::uint64_t x) const {
+    const auto q = static_cast<std::uint64_t>((u128{x} * inverse) >> 64);
+    std::uint64_t r = x - q * d;
+    while (r >= d) r -= d;
+    return r;
+  }
+  /// x mod d for x < 2^96.
+  [[nodiscard]] std::uint64_t mod(u128 x) const {
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    if (high == 0) return mod(static_cast<std::uint64_t>(x));
+    return mod(mod(high) * r64 + mod(static_cast<std::uint64_t>(x)));
+  }
+};
+
 struct SmallPrime {
   std::uint32_t p;
   std::uint32_t ord2;  ///< the order of 2 modulo p (0 for p = 2 and from kOrderLimit on)
+  Divisor byP;         ///< p with its reciprocal
+  Divisor byOrd;       ///< ord2 with its reciprocal (when it is known)
 };
 
 /// 2^e mod p for an odd prime p, on Montgomery words.
@@ -66,12 +92,12 @@ std::vector<SmallPrime> MakeSmallPrimes(std::uint32_t limit) {
   }
   // The odd numbers below the limit: index i stands for 2i + 1.
   std::vector<std::uint8_t> composite(limit / 2 + 1, 0);
-  std::vector<SmallPrime> out = {{2, 0}};
+  std::vector<SmallPrime> out = {{2, 0, Divisor::Of(2), Divisor{}}};
   for (std::uint32_t p = 3; p < limit; p += 2) {
     if (composite[p / 2]) continue;
     for (std::uint64_t j = std::uint64_t{p} * p; j < limit; j += 2 * p) composite[j / 2] = 1;
     if (p >= orderLimit) {
-      out.push_back({p, 0});
+      out.push_back({p, 0, Divisor::Of(p), Divisor{}});
       continue;
     }
     // ord_p(2) divides p - 1: take out each prime factor while 2 to the
@@ -84,7 +110,7 @@ std::vector<SmallPrime> MakeSmallPrimes(std::uint32_t limit) {
       while (rest % f == 0) rest /= f;
       while (ord % f == 0 && PowerOfTwo(ord / f, ring) == 1) ord /= f;
     }
-    out.push_back({p, ord});
+    out.push_back({p, ord, Divisor::Of(p), Divisor::Of(ord)});
   }
   return out;
 }
@@ -463,26 +489,35 @@ constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
 
 class Scan final : public BlockScan {
  public:
-  Scan(const BatchEngine::Compiled& c, u128 first, u128 last)
-      : c_(c), next_(first), last_(last), flags_(kBlock) {
+  Scan(const BatchEngine::Compiled& c, u128 first, u128 last) : c_(c) { start(first, last); }
+
+  void restart(const Number& first, const Number& last) override {
+    start(first.coefficient(), last.coefficient());
+  }
+
+  /// Sets the scan up for first .. last, keeping the buffers it has.
+  void start(u128 first, u128 last) {
+    next_ = first;
+    last_ = last;
+    blockAt_ = blockSize_ = 0;
+    flags_.resize(static_cast<std::size_t>(std::min<u128>(kBlock, last - first + 1)));
     // Primes without a known order only serve the proof of primality: where
     // the sieve cannot reach sqrt(last), they are left out.
     const u128 root = IsqrtCeil(last);
     const u128 limit = root < kSieveLimit ? root : kOrderLimit - 1;
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
     const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
-    const std::vector<SmallPrime>& primes = *table;
-    sieve_.reserve(primes.size());
-    for (const SmallPrime& sp : primes) {
+    sieve_.clear();
+    for (const SmallPrime& sp : *table) {
       if (sp.p > limit) break;
       Entry e{sp.p, sp.ord2, 0, 0};
-      const std::uint32_t r = ModWord(first, sp.p);
+      const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
       e.offset = r == 0 ? 0 : sp.p - r;
       if (sp.ord2 != 0) {
         // (m - 1) mod ord for the first multiple m; later multiples step
         // it by 1, as p = 1 (mod ord).
         const u128 m = first + e.offset;
-        e.count = ModWord(m - 1, sp.ord2);
+        e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
       }
       sieve_.push_back(e);
     }
@@ -518,8 +553,8 @@ class Scan final : public BlockScan {
   void makePrefixes();
 
   const BatchEngine::Compiled& c_;
-  u128 next_;
-  const u128 last_;
+  u128 next_ = 0;
+  u128 last_ = 0;
   u128 provesUpTo_ = 0;
   std::vector<Entry> sieve_;
   std::vector<std::uint8_t> flags_;

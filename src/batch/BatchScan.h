@@ -131,6 +131,9 @@ class BlockScan {
   static constexpr u64 kBlock = 1 << 17;
 
   virtual ~BlockScan() = default;
+  /// Starts over with first .. last (both covered, of the same engine),
+  /// keeping the buffers.
+  virtual void restart(const platform::Number& first, const platform::Number& last) = 0;
   /// No number is left.
   [[nodiscard]] virtual bool done() const = 0;
   /// The first number not yet scanned.

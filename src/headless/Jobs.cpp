@@ -12,6 +12,8 @@
 
 #include "headless/Jobs.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -124,7 +126,9 @@ struct Engine {
   /// Chunks from `from` on are no longer wanted; their workers stop.
   void stopChunks(Offset from);
   void work();
-  void scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore);
+  /// `blocks` is the worker's batch scan, kept from chunk to chunk.
+  void scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
+                 std::unique_ptr<batch::BlockScan>& blocks);
 };
 
 void Engine::stopChunks(Offset from) {
@@ -171,6 +175,7 @@ class WorkerPlatform final : public platform::Platform {
 
 
 void Engine::work() {
+  std::unique_ptr<batch::BlockScan> blocks;
   while (true) {
     Offset index;
     Chunk* chunk;
@@ -199,7 +204,7 @@ void Engine::work() {
       numbersAheadBound += sizeOf(index);
     }
     try {
-      scanChunk(index, *chunk, pseudoBefore);
+      scanChunk(index, *chunk, pseudoBefore, blocks);
     } catch (const WorkerStopped&) {
       // The chunk is no longer wanted; its unpublished rows go with the window.
     }
@@ -285,7 +290,7 @@ struct ChunkScan {
   /// Returns false when a run error ended it.
   bool runWindow(const Number& first, const Number& last, bool keepPrepareNotes);
   /// Scans the chunk with the batch engine.
-  void runBatch(const batch::BatchEngine& batchEngine);
+  void runBatch(const batch::BatchEngine& batchEngine, std::unique_ptr<batch::BlockScan>& blocks);
   /// Publishes what is left and marks the chunk finished.
   void finish();
 };
@@ -379,7 +384,8 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
   return false;
 }
 
-void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
+void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
+                         std::unique_ptr<batch::BlockScan>& blocks) {
   // Numbers the engine hands over are scanned on a window each; the rows
   // the engine counted so far go into the counts first, so that the counts
   // of a boundary inside the window's number are whole.
@@ -401,8 +407,22 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine) {
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
   reserveBytes = kBatchPublishBytes + (128 << 10);
-  if (!engine.plan.quiet) local.reserve(reserveBytes);
-  const std::unique_ptr<batch::BlockScan> blocks = batchEngine.scan(chunk.first, chunk.last);
+  if (!engine.plan.quiet) {
+    // A buffer the writer is done with, rather than fresh pages per chunk.
+    {
+      std::lock_guard lock(engine.mutex);
+      if (!engine.spare.empty()) {
+        local.swap(engine.spare.back());
+        engine.spare.pop_back();
+      }
+    }
+    local.reserve(reserveBytes);
+  }
+  if (blocks) {
+    blocks->restart(chunk.first, chunk.last);
+  } else {
+    blocks = batchEngine.scan(chunk.first, chunk.last);
+  }
   while (!blocks->done()) {
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
@@ -428,6 +448,13 @@ void ChunkScan::finish() {
       chunk.publishedCounts = readyCounts;
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
+    } else if (chunk.published.empty() && local.capacity() >= kPublishBytes) {
+      // The buffer itself goes to the writer, which hands it on for reuse.
+      engine.buffered += local.size();
+      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
+      chunk.published.swap(local);
+      chunk.publishedNext = chunk.last + 1;
+      chunk.publishedCounts = counts;
     } else {
       engine.publishInto(chunk, local);
       chunk.publishedNext = chunk.last + 1;
@@ -443,12 +470,13 @@ void ChunkScan::finish() {
   engine.writerWake.notify_one();
 }
 
-void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
+void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
+                       std::unique_ptr<batch::BlockScan>& blocks) {
   ChunkScan scan(*this, index, chunk, pseudoBefore);
   if (batchEngine && !plan.replayFrom && batch::BatchEngine::Covers(chunk.first, chunk.last)) {
     // The options' messages come from the probe window that compiled them.
     if (index == 0) scan.notes = probeNotes;
-    scan.runBatch(*batchEngine);
+    scan.runBatch(*batchEngine, blocks);
   } else {
     scan.runWindow(chunk.first, chunk.last, index == 0);
   }
@@ -493,13 +521,16 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
   return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 512, 16384));
 }
 
-/// Numbers per chunk of the batch engine: its sieve costs the same for a
-/// chunk of any size, so chunks hold at least a few of its blocks (and as
-/// many numbers as that takes a window-scanned chunk some 16 ms).
+/// Numbers per chunk of the batch engine. A chunk ahead of the one being
+/// written keeps its rows until it is written, and waits once it holds a
+/// chunk's share of the buffer: so a chunk's rows should fit into about
+/// 1 MB (some 16,384 numbers with the defaults), or the workers ahead
+/// stall. On one worker every chunk is the head, and larger chunks save
+/// the sieve's setup.
 std::uint64_t BatchChunkNumbers(Offset count, int jobs) {
-  const Offset perChunk = count / (static_cast<Offset>(jobs) * 16);
-  return static_cast<std::uint64_t>(
-      std::clamp<Offset>(perChunk, batch::BlockScan::kBlock, 8 * batch::BlockScan::kBlock));
+  if (jobs == 1) return batch::BlockScan::kBlock;
+  const Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
+  return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 4096, 16384));
 }
 
 }  // namespace
@@ -511,6 +542,15 @@ bool BatchEngineCovers(const JobsPlan& plan) {
 }
 
 JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
+  // Row buffers of a few hundred kilobytes come and go with every chunk.
+  // Kept in the heap once freed (not mapped and unmapped each time), they
+  // are reused without fresh pages: a page fault per 4 KB of rows cost the
+  // workers more than the kernel's share of a scan should be.
+  static std::once_flag heapSettings;
+  std::call_once(heapSettings, [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  });
   Engine engine(plan);
   engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
@@ -580,7 +620,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     if (rows.capacity() >= kPublishBytes) {
       rows.clear();
       std::lock_guard lock(engine.mutex);
-      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 2) {
+      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
         engine.spare.push_back(std::move(rows));
       }
     }
