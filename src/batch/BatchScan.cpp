@@ -471,6 +471,25 @@ std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
   return std::make_unique<BatchEngine>(std::move(c));
 }
 
+double BatchEngine::rowBytesPerNumber(const Number& n) const {
+  const double nDouble = std::max(n.toDouble(), 16.0);
+  const double digits = std::floor(std::log10(nDouble)) + 1;
+  double primeRow = 0;
+  if (compiled_->settings.logB) {
+    const double bound = std::min(compiled_->logBound(nDouble).value_or(0.0), kMostLogBBound);
+    if (bound > 0) primeRow += bound / 2 * (3 + std::log10(bound) + 1);
+  }
+  if (compiled_->settings.root) {
+    const double root = std::pow(nDouble, compiled_->rootExponent);
+    const double span = std::fabs(compiled_->upperValue - compiled_->lowerValue) * root + 1;
+    primeRow += std::min(span * (3 + std::log10(std::max(root, 1.0)) + 1),
+                         static_cast<double>(kStoredResidueText));
+  }
+  // Rows of the numbers the filter and the Fermat test reject, and the
+  // primes' rows at their density near n.
+  return 20 + digits + primeRow / std::log(nDouble) * 2;
+}
+
 bool BatchEngine::Covers(const Number& first, const Number& last) {
   if (first.scale() != 0 || last.scale() != 0 || first.isNegative() || last.isNegative()) {
     return false;
@@ -502,9 +521,12 @@ class Scan final : public BlockScan {
     blockAt_ = blockSize_ = 0;
     flags_.resize(static_cast<std::size_t>(std::min<u128>(kBlock, last - first + 1)));
     // Primes without a known order only serve the proof of primality: where
-    // the sieve cannot reach sqrt(last), they are left out.
+    // the sieve cannot reach sqrt(last), they are left out, and so they are
+    // where setting them up for a short stretch would cost more than the
+    // Fermat tests of its primes.
     const u128 root = IsqrtCeil(last);
-    const u128 limit = root < kSieveLimit ? root : kOrderLimit - 1;
+    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 4);
+    const u128 limit = proofs ? root : kOrderLimit - 1;
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
     const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
     sieve_.clear();

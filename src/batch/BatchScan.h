@@ -112,6 +112,11 @@ class BatchEngine {
   /// Whether first .. last are whole numbers the engine scans itself.
   [[nodiscard]] static bool Covers(const platform::Number& first, const platform::Number& last);
 
+  /// About how many bytes of rows a number near n gets on average (the
+  /// composites' short rows and the primes' residues): what a caller needs
+  /// to size the stretches it hands out.
+  [[nodiscard]] double rowBytesPerNumber(const platform::Number& n) const;
+
   /// A scan of first .. last (both covered), a block at a time.
   [[nodiscard]] std::unique_ptr<BlockScan> scan(const platform::Number& first,
                                                 const platform::Number& last) const;

@@ -527,10 +527,16 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 /// 1 MB (some 16,384 numbers with the defaults), or the workers ahead
 /// stall. On one worker every chunk is the head, and larger chunks save
 /// the sieve's setup.
-std::uint64_t BatchChunkNumbers(Offset count, int jobs) {
+std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
+                                Offset count, int jobs) {
   if (jobs == 1) return batch::BlockScan::kBlock;
-  const Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
-  return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 4096, 16384));
+  Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
+  if (!plan.quiet) {
+    // Half the buffer of a chunk ahead, by the rows of the range's end.
+    const double bytes = std::max(engine.rowBytesPerNumber(plan.last), 1.0);
+    perChunk = std::min<Offset>(perChunk, static_cast<Offset>(kChunkBufferBytes / 2 / bytes));
+  }
+  return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 1024, 65536));
 }
 
 }  // namespace
@@ -548,20 +554,22 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   // workers more than the kernel's share of a scan should be.
   static std::once_flag heapSettings;
   std::call_once(heapSettings, [] {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
   });
   Engine engine(plan);
   engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
   engine.batchEngine = CompileBatch(plan, engine.probeNotes);
   engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
-                    : engine.batchEngine  ? BatchChunkNumbers(engine.count, jobs)
+                    : engine.batchEngine  ? BatchChunkNumbers(plan, *engine.batchEngine, engine.count, jobs)
                                           : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
-  engine.window = static_cast<Offset>(jobs) * 4;
+  // The batch engine's chunks are over soon: two per worker ahead of the
+  // head keep every worker busy, with half the rows waiting.
+  engine.window = static_cast<Offset>(jobs) * (engine.batchEngine ? 2 : 4);
   engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * 4),
                                              kPublishBytes, kChunkBufferBytes);
   engine.pseudoWritten = plan.pseudoCountBefore;
