@@ -245,27 +245,41 @@ bool FermatPasses(u128 n, std::uint32_t p) {
 /// p^n = p (mod n) for every base of `bases` (odd prime bases below n), four
 /// at a time: their chains share the modulus and the exponent's bits, and
 /// run in lock-step, so that the processor overlaps their multiplications.
+template <std::size_t kLanes, class Ring, class Word, class Times>
+bool LanesPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, Times times) {
+  Word x[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    x[i] = times(bases[i]);
+    r[i] = x[i];
+  }
+  for (int bit = topBit - 1; bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
+    if ((n >> bit) & 1) {
+      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
+    }
+  }
+  bool pass = true;
+  for (std::size_t i = 0; i < kLanes; ++i) pass = pass && r[i] == x[i];
+  return pass;
+}
+
 template <class Ring, class Word, class Times>
 bool AllPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, std::size_t count,
              Times times) {
-  constexpr std::size_t kLanes = 4;
-  for (std::size_t at = 0; at < count; at += kLanes) {
-    Word x[kLanes], r[kLanes];
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      x[i] = times(bases[std::min(at + i, count - 1)]);
-      r[i] = x[i];
-    }
-    for (int bit = topBit - 1; bit >= 0; --bit) {
-      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
-      if ((n >> bit) & 1) {
-        for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
-      }
-    }
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      if (r[i] != x[i]) return false;
-    }
+  std::size_t at = 0;
+  for (; at + 4 <= count; at += 4) {
+    if (!LanesPass<4>(ring, n, topBit, bases + at, times)) return false;
   }
-  return true;
+  switch (count - at) {
+    case 3:
+      return LanesPass<3>(ring, n, topBit, bases + at, times);
+    case 2:
+      return LanesPass<2>(ring, n, topBit, bases + at, times);
+    case 1:
+      return LanesPass<1>(ring, n, topBit, bases + at, times);
+    default:
+      return true;
+  }
 }
 
 bool AllPass(std::uint64_t n, const std::uint32_t* bases, std::size_t count) {
