@@ -539,7 +539,7 @@ class Scan final : public BlockScan {
     // where setting them up for a short stretch would cost more than the
     // Fermat tests of its primes.
     const u128 root = IsqrtCeil(last);
-    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 4);
+    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 64);
     const u128 limit = proofs ? root : kOrderLimit - 1;
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
     const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
