@@ -523,18 +523,17 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
 /// written keeps its rows until it is written, and waits once it holds a
-/// chunk's share of the buffer (2 MB): so a chunk's rows should fit into
-/// about half of it (some 16,384 numbers with the defaults), or the workers
-/// ahead stall. On one worker every chunk is the head, and larger chunks save
+/// chunk's share of the buffer: so a chunk's rows should fit into about
+/// half of it (`rowBytes`), or the workers ahead stall. On one worker every chunk is the head, and larger chunks save
 /// the sieve's setup.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
-                                Offset count, int jobs) {
+                                std::size_t rowBytes, Offset count, int jobs) {
   if (jobs == 1) return batch::BlockScan::kBlock;
   Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
   if (!plan.quiet) {
-    // Half the buffer of a chunk ahead (2 MB), by the rows of the range's end.
+    // `rowBytes` of rows, by the rows of the range's end.
     const double bytes = std::max(engine.rowBytesPerNumber(plan.last), 1.0);
-    perChunk = std::min<Offset>(perChunk, static_cast<Offset>(kChunkBufferBytes / bytes));
+    perChunk = std::min<Offset>(perChunk, static_cast<Offset>(static_cast<double>(rowBytes) / bytes));
   }
   return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 1024, 65536));
 }
@@ -561,20 +560,26 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
   engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+  // The batch engine's chunks are over soon: two per worker ahead of the
+  // head keep every worker busy. What they may hold together is a quarter of
+  // the windows' budget (at most 2 MB a chunk), so that the rows waiting
+  // stay within the memory of a few workers.
+  const std::size_t ahead = engine.batchEngine ? 2 : 4;
+  engine.window = static_cast<Offset>(jobs) * ahead;
+  engine.bufferCap =
+      engine.batchEngine
+          ? std::clamp<std::size_t>(kBufferBudget / 4 / (static_cast<std::size_t>(jobs) * ahead),
+                                    kPublishBytes, 2 * kChunkBufferBytes)
+          : std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * ahead),
+                                    kPublishBytes, kChunkBufferBytes);
   engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
-                    : engine.batchEngine  ? BatchChunkNumbers(plan, *engine.batchEngine, engine.count, jobs)
-                                          : ChunkNumbers(engine.count, jobs);
+                    : engine.batchEngine
+                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 2,
+                                            engine.count, jobs)
+                        : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
-  // The batch engine's chunks are over soon: two per worker ahead of the
-  // head keep every worker busy, with half the rows waiting.
-  engine.window = static_cast<Offset>(jobs) * (engine.batchEngine ? 2 : 4);
-  // With half as many chunks ahead, a batch chunk may hold twice as much:
-  // the same rows wait at most, in chunks large enough for the sieve.
-  const std::size_t ahead = engine.batchEngine ? 2 : 4;
-  engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * ahead),
-                                             kPublishBytes, kChunkBufferBytes * 4 / ahead);
   engine.pseudoWritten = plan.pseudoCountBefore;
 
   std::vector<std::thread> workers;
