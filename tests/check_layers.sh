@@ -11,7 +11,7 @@ src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
 
 # Bottom to top. desktop and headless are two hosts side by side: each may
 # include every core folder, neither the other.
-core=(platform bignum factors ui timing scan window)
+core=(platform bignum factors batch ui timing scan window)
 declare -A allowed
 below=""
 for folder in "${core[@]}"; do

@@ -12,6 +12,8 @@
 
 #include "headless/Jobs.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/BatchScan.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/RowWriter.h"
 #include "headless/Stretch.h"
@@ -46,6 +49,9 @@ constexpr Offset kNoStop = ~Offset{0};
 /// kPublishEvery has passed, at the next number boundary.
 constexpr std::size_t kPublishBytes = 32 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(20);
+/// The batch engine makes rows far faster than a window: it publishes in
+/// larger pieces, so that the writer wakes less often.
+constexpr std::size_t kBatchPublishBytes = 256 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -105,6 +111,14 @@ struct Engine {
     peakBuffered = std::max(peakBuffered, buffered);
   }
 
+  /// The batch engine for the plan's options, or null where it declines
+  /// them; with the messages that putting the options in brought up.
+  std::unique_ptr<batch::BatchEngine> batchEngine;
+  std::vector<std::string> probeNotes;
+  /// Row buffers the writer is done with, emptied, for the workers to reuse
+  /// (no fresh buffer, and no fresh pages, per publication).
+  std::vector<std::string> spare;
+
   explicit Engine(const JobsPlan& p) : plan(p) {}
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
   /// Numbers in chunk `index`.
@@ -114,7 +128,9 @@ struct Engine {
   /// Chunks from `from` on are no longer wanted; their workers stop.
   void stopChunks(Offset from);
   void work();
-  void scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore);
+  /// `blocks` is the worker's batch scan, kept from chunk to chunk.
+  void scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
+                 std::unique_ptr<batch::BlockScan>& blocks);
 };
 
 void Engine::stopChunks(Offset from) {
@@ -161,6 +177,7 @@ class WorkerPlatform final : public platform::Platform {
 
 
 void Engine::work() {
+  std::unique_ptr<batch::BlockScan> blocks;
   while (true) {
     Offset index;
     Chunk* chunk;
@@ -189,56 +206,120 @@ void Engine::work() {
       numbersAheadBound += sizeOf(index);
     }
     try {
-      scanChunk(index, *chunk, pseudoBefore);
+      scanChunk(index, *chunk, pseudoBefore, blocks);
     } catch (const WorkerStopped&) {
       // The chunk is no longer wanted; its unpublished rows go with the window.
     }
   }
 }
 
-void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
+/// The scan of one chunk: the batch engine a block at a time where it
+/// covers the chunk, with single numbers it cannot finish (and every chunk
+/// it does not cover) scanned on a window, all into one row buffer. Rows are
+/// published at number boundaries only.
+struct ChunkScan {
+  Engine& engine;
+  const Offset index;
+  Chunk& chunk;
+  const std::int32_t pseudoBefore;
   std::vector<std::string> notes;
-  WorkerPlatform host(chunk.stop, notes);
-  ui::Form1 form(host);
-  const window::Behaviour behaviour(form);
-  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
-  plan.prepare(form);
-  // Putting the options into the controls brings up the same messages in
-  // every chunk's window; the command shows them once, with the first chunk.
-  if (index != 0) notes.clear();
-  form.state.fromN = plan.replayFrom ? *plan.replayFrom : chunk.first;
-  form.state.toN = chunk.last;
-  form.state.pseudoCount = pseudoBefore;
+  std::int32_t pseudoCount;  ///< pseudoCount after the numbers scanned so far
 
   // Rows wait here until a number boundary lets them be published: the
   // rows before `ready` are those of the numbers below `readyNext`.
   std::string local;
   std::size_t ready = 0;
-  Number readyNext = chunk.first;
+  Number readyNext;
   RowCounts counts, readyCounts;
-  Number rowN = chunk.first;
-  bool haveRowN = false;
   Clock::time_point lastPublish = Clock::now();
   std::uint32_t boundaries = 0;
-  std::uint64_t testedBefore = form.state.testedCount;
-  bool replaying = plan.replayFrom.has_value();
+  bool failed = false;
+  std::string message;  ///< failed: the error as the status box words it
+  /// Room the row buffer keeps (the batch engine's publishing size and a
+  /// row), so that it does not grow by copying.
+  std::size_t reserveBytes = 0;
 
-  auto publish = [&](std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
-    std::unique_lock lock(mutex);
+  ChunkScan(Engine& e, Offset i, Chunk& c, std::int32_t before)
+      : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
+        readyNext(c.first) {}
+
+  void publish(std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
+    std::unique_lock lock(engine.mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
     chunk.room.wait(lock, [&] {
-      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
+      return index == engine.head || chunk.published.size() < engine.bufferCap ||
+             chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
-    publishInto(chunk, std::string_view(local).substr(0, bytes));
+    const bool whole = bytes == local.size() && chunk.published.empty();
+    if (whole) {
+      // All of the buffer: handed over as it is, and a buffer the writer
+      // is done with taken in its place.
+      chunk.published.swap(local);
+      engine.buffered += bytes;
+      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
+      if (!engine.spare.empty()) {
+        local.swap(engine.spare.back());
+        engine.spare.pop_back();
+      }
+      local.reserve(reserveBytes);
+    } else {
+      engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
+    }
     chunk.publishedNext = nextN;
     chunk.publishedCounts = upTo;
-    const bool isHead = index == head;
+    const bool isHead = index == engine.head;
     lock.unlock();
-    if (isHead) writerWake.notify_one();
-    local.erase(0, bytes);
+    if (isHead) engine.writerWake.notify_one();
+    if (!whole) local.erase(0, bytes);
     ready -= bytes;
     lastPublish = Clock::now();
+  }
+
+  /// Every row so far belongs to numbers below `nextN`; publishes them when
+  /// enough are ready or some time has passed.
+  void boundary(const Number& nextN, bool askClock, std::size_t publishBytes = kPublishBytes) {
+    ready = local.size();
+    readyNext = nextN;
+    readyCounts = counts;
+    if (ready >= publishBytes ||
+        (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
+      publish(ready, readyNext, readyCounts);
+    }
+  }
+
+  /// Scans first .. last on a fresh window (from plan.replayFrom when set).
+  /// Returns false when a run error ended it.
+  bool runWindow(const Number& first, const Number& last, bool keepPrepareNotes);
+  /// Scans the chunk with the batch engine.
+  void runBatch(const batch::BatchEngine& batchEngine, std::unique_ptr<batch::BlockScan>& blocks);
+  /// Publishes what is left and marks the chunk finished.
+  void finish();
+};
+
+bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrepareNotes) {
+  const JobsPlan& plan = engine.plan;
+  WorkerPlatform host(chunk.stop, notes);
+  ui::Form1 form(host);
+  const window::Behaviour behaviour(form);
+  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
+  const std::size_t notesBefore = notes.size();
+  plan.prepare(form);
+  // Putting the options into the controls brings up the same messages in
+  // every window; the command shows them once, with the first chunk.
+  if (!keepPrepareNotes) notes.resize(notesBefore);
+  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
+  form.state.toN = last;
+  form.state.pseudoCount = pseudoCount;
+
+  const std::uint64_t testedAtStart = counts.tested;
+  Number rowN = first;
+  bool haveRowN = false;
+  std::uint64_t testedBefore = form.state.testedCount;
+  bool replaying = plan.replayFrom.has_value();
+  // Numbers tested in this window before the number under test.
+  auto testedUpTo = [&](const Number& n) {
+    return testedAtStart + form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
   };
 
   // A row of a number other than the previous row's starts a new number:
@@ -253,15 +334,8 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
     if (!haveRowN || n != rowN) {
       haveRowN = true;
       rowN = n;
-      ready = local.size();
-      readyNext = n;
-      readyCounts = counts;
-      // n itself is already counted when it is 2 or more.
-      readyCounts.tested = form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
-      if (ready >= kPublishBytes ||
-          ((++boundaries & 15) == 0 && Clock::now() - lastPublish >= kPublishEvery)) {
-        publish(ready, readyNext, readyCounts);
-      }
+      counts.tested = testedUpTo(n);
+      boundary(n, (++boundaries & 15) == 0);
     }
     if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
     if (!plan.quiet && plan.lists[list]) AppendRow(local, plan.format, kRowListNames[list], n, text);
@@ -288,44 +362,154 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore) {
   };
 
   form.Command1.click();
-  counts.tested = replaying ? 0 : form.state.testedCount - testedBefore;
+  counts.tested = replaying ? testedAtStart
+                            : testedAtStart + form.state.testedCount - testedBefore;
+  pseudoCount = form.state.pseudoCount;
 
   const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  const bool failed = end.isError();
+  if (!end.isError()) return true;
   // An error leaves the failing number unfinished: the rows before it end
   // at its boundary, and the rows it filed follow as the tail.
-  if (failed && !replaying && (!haveRowN || rowN != form.state.curN)) {
+  if (!replaying && (!haveRowN || rowN != form.state.curN)) {
     ready = local.size();
     readyNext = form.state.curN;
     readyCounts = counts;
-    readyCounts.tested = form.state.testedCount - testedBefore -
-                         (form.state.curN >= Number(2) ? 1 : 0);
+    readyCounts.tested = testedUpTo(form.state.curN);
   }
+  failed = true;
+  message = end.message;
+  return false;
+}
+
+void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
+                         std::unique_ptr<batch::BlockScan>& blocks) {
+  // Numbers the engine hands over are scanned on a window each; the rows
+  // the engine counted so far go into the counts first, so that the counts
+  // of a boundary inside the window's number are whole.
+  struct OnWindow final : batch::PerNumber {
+    ChunkScan& scan;
+    batch::RowTally& tally;
+    OnWindow(ChunkScan& s, batch::RowTally& t) : scan(s), tally(t) {}
+    void absorb() {
+      scan.counts.rows[0] += tally.primes;
+      scan.counts.rows[1] += tally.composites;
+      scan.counts.tested += tally.tested;
+      tally = {};
+    }
+    bool scanOne(const Number& n) override {
+      absorb();
+      return scan.runWindow(n, n, false);
+    }
+  };
+  batch::RowTally tally;
+  OnWindow onWindow(*this, tally);
+  reserveBytes = kBatchPublishBytes + (128 << 10);
+  if (!engine.plan.quiet) {
+    // A buffer the writer is done with, rather than fresh pages per chunk.
+    {
+      std::lock_guard lock(engine.mutex);
+      if (!engine.spare.empty()) {
+        local.swap(engine.spare.back());
+        engine.spare.pop_back();
+      }
+    }
+    local.reserve(reserveBytes);
+  }
+  if (blocks) {
+    blocks->restart(chunk.first, chunk.last);
+  } else {
+    blocks = batchEngine.scan(chunk.first, chunk.last);
+  }
+  while (!blocks->done()) {
+    if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
+    const bool ok =
+        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
+                          kBatchPublishBytes - std::min(local.size(), kBatchPublishBytes - 4096));
+    onWindow.absorb();
+    if (!ok) return;  // the window of the failing number left its boundary and tail
+    boundary(blocks->next(), true, kBatchPublishBytes);
+  }
+}
+
+void ChunkScan::finish() {
   {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(engine.mutex);
     chunk.room.wait(lock, [&] {
-      return index == head || chunk.published.size() < bufferCap || chunk.stop.load();
+      return index == engine.head || chunk.published.size() < engine.bufferCap ||
+             chunk.stop.load();
     });
     if (chunk.stop.load()) return;
     if (failed) {
-      publishInto(chunk, std::string_view(local).substr(0, ready));
+      engine.publishInto(chunk, std::string_view(local).substr(0, ready));
       chunk.publishedNext = readyNext;
       chunk.publishedCounts = readyCounts;
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
+    } else if (chunk.published.empty() && local.capacity() >= kPublishBytes) {
+      // The buffer itself goes to the writer, which hands it on for reuse.
+      engine.buffered += local.size();
+      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
+      chunk.published.swap(local);
+      chunk.publishedNext = chunk.last + 1;
+      chunk.publishedCounts = counts;
     } else {
-      publishInto(chunk, local);
+      engine.publishInto(chunk, local);
       chunk.publishedNext = chunk.last + 1;
       chunk.publishedCounts = counts;
     }
     chunk.failed = failed;
-    if (failed) chunk.message = end.message;
+    if (failed) chunk.message = message;
     chunk.notes = std::move(notes);
-    chunk.pseudoReports = form.state.pseudoCount - pseudoBefore;
+    chunk.pseudoReports = pseudoCount - pseudoBefore;
     chunk.finished = true;
   }
   // The writer looks at a chunk that becomes the head by itself.
-  writerWake.notify_one();
+  engine.writerWake.notify_one();
+}
+
+void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
+                       std::unique_ptr<batch::BlockScan>& blocks) {
+  ChunkScan scan(*this, index, chunk, pseudoBefore);
+  if (batchEngine && !plan.replayFrom && batch::BatchEngine::Covers(chunk.first, chunk.last)) {
+    // The options' messages come from the probe window that compiled them.
+    if (index == 0) scan.notes = probeNotes;
+    scan.runBatch(*batchEngine, blocks);
+  } else {
+    scan.runWindow(chunk.first, chunk.last, index == 0);
+  }
+  scan.finish();
+}
+
+/// The batch engine for the options `prepare` puts into a window, or null
+/// where it declines them. `notes` gets the messages that brings up.
+std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
+                                                 std::vector<std::string>& notes) {
+  if (!plan.batch || plan.replayFrom) return nullptr;
+  // The batch engine writes every list's rows, tab-separated; other lists
+  // and forms are made by the windows.
+  if (plan.format != RowFormat::Tsv || plan.lists != AllRowLists()) return nullptr;
+  const std::atomic<bool> never{false};
+  WorkerPlatform host(never, notes);
+  ui::Form1 form(host);
+  const window::Behaviour behaviour(form);
+  plan.prepare(form);
+  batch::ScanSettings settings;
+  settings.base6 = form.ckBase6.checked();
+  settings.fermat = form.ckFermat.checked();
+  settings.logB = form.ckLog.checked();
+  settings.root = form.ckCube.checked();
+  settings.certify = form.ckCertify.checked();
+  settings.mode = form.cbCorvanic.listIndex();
+  settings.bases = form.txBases.text();
+  settings.logb = form.txLogB.text();
+  settings.logx = form.txLogx.text();
+  settings.exp = form.txExp.text();
+  settings.window = form.txCubeRoot.text();
+  const std::optional<Range> range = ReadRange(form.txStart.text(), form.txEnd.text());
+  if (!range) return nullptr;
+  settings.singleNumber = range->startN == range->endN;
+  settings.format = host.numberFormat();
+  return batch::BatchEngine::Make(settings);
 }
 
 /// Numbers per chunk: some 64 chunks per worker, so that the last chunks
@@ -337,19 +521,65 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
   return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 512, 16384));
 }
 
+/// Numbers per chunk of the batch engine. A chunk ahead of the one being
+/// written keeps its rows until it is written, and waits once it holds a
+/// chunk's share of the buffer: so a chunk's rows should fit into about
+/// half of it (`rowBytes`), or the workers ahead stall. On one worker every chunk is the head, and larger chunks save
+/// the sieve's setup.
+std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
+                                std::size_t rowBytes, Offset count, int jobs) {
+  if (jobs == 1) return batch::BlockScan::kBlock;
+  Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
+  if (!plan.quiet) {
+    // `rowBytes` of rows, by the rows of the range's end.
+    const double bytes = std::max(engine.rowBytesPerNumber(plan.last), 1.0);
+    perChunk = std::min<Offset>(perChunk, static_cast<Offset>(static_cast<double>(rowBytes) / bytes));
+  }
+  return static_cast<std::uint64_t>(std::clamp<Offset>(perChunk, 1024, 65536));
+}
+
 }  // namespace
 
+bool BatchEngineCovers(const JobsPlan& plan) {
+  std::vector<std::string> notes;
+  return CompileBatch(plan, notes) != nullptr &&
+         batch::BatchEngine::Covers(plan.first, plan.last);
+}
+
 JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
+  // Row buffers of a few hundred kilobytes come and go with every chunk.
+  // Kept in the heap once freed (not mapped and unmapped each time), they
+  // are reused without fresh pages: a page fault per 4 KB of rows cost the
+  // workers more than the kernel's share of a scan should be.
+  static std::once_flag heapSettings;
+  std::call_once(heapSettings, [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  });
   Engine engine(plan);
   engine.count = CountNumbers(plan.first, plan.last);
   const int jobs = std::max(1, plan.jobs);
-  engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers : ChunkNumbers(engine.count, jobs);
+  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+  // The batch engine's chunks are over soon: two per worker ahead of the
+  // head keep every worker busy. What they may hold together is a quarter of
+  // the windows' budget (at most 2 MB a chunk), so that the rows waiting
+  // stay within the memory of a few workers.
+  const std::size_t ahead = engine.batchEngine ? 2 : 4;
+  engine.window = static_cast<Offset>(jobs) * ahead;
+  engine.bufferCap =
+      engine.batchEngine
+          ? std::clamp<std::size_t>(kBufferBudget / 4 / (static_cast<std::size_t>(jobs) * ahead),
+                                    kPublishBytes, 2 * kChunkBufferBytes)
+          : std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * ahead),
+                                    kPublishBytes, kChunkBufferBytes);
+  engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
+                    : engine.batchEngine
+                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 2,
+                                            engine.count, jobs)
+                        : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
-  engine.window = static_cast<Offset>(jobs) * 4;
-  engine.bufferCap = std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * 4),
-                                             kPublishBytes, kChunkBufferBytes);
   engine.pseudoWritten = plan.pseudoCountBefore;
 
   std::vector<std::thread> workers;
@@ -406,6 +636,13 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     if (!rows.empty() && !writer.write(rows)) {
       end.kind = JobsEndKind::WriteFailed;
       break;
+    }
+    if (rows.capacity() >= kPublishBytes) {
+      rows.clear();
+      std::lock_guard lock(engine.mutex);
+      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
+        engine.spare.push_back(std::move(rows));
+      }
     }
     RowCounts total = written;
     total += chunkCounts;

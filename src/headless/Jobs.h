@@ -100,6 +100,9 @@ struct JobsPlan {
   std::optional<platform::Number> replayFrom;
   /// Numbers per chunk; 0 chooses from the size of the stretch.
   std::uint64_t chunkNumbers = 0;
+  /// Chunks that the batch engine covers (batch/BatchScan.h) are scanned by
+  /// it; false scans every number on a window.
+  bool batch = true;
 };
 
 enum class JobsEndKind {
@@ -124,6 +127,10 @@ struct JobsEnd {
 /// the chunks handed out ahead (four per worker).
 inline constexpr std::size_t kChunkBufferBytes = 1 << 20;
 inline constexpr std::size_t kBufferBudget = std::size_t{128} << 20;
+
+/// Whether the batch engine takes the plan's options and covers every
+/// number from plan.first to plan.last.
+[[nodiscard]] bool BatchEngineCovers(const JobsPlan& plan);
 
 /// Scans plan.first .. plan.last on plan.jobs workers.
 [[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer);

@@ -531,6 +531,23 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   return outcome;
 }
 
+/// Whether one worker without a checkpoint runs as the parallel scan with
+/// one worker, which the batch engine serves: where it takes the options
+/// and covers the stretch. The one-run window on this thread serves the
+/// rest, and the tests' signals at chosen numbers, which it raises.
+bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {
+  if (!plan.range || plan.carries || std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
+    return false;
+  }
+  JobsPlan jobs;
+  jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
+  jobs.first = plan.first;
+  jobs.last = plan.last;
+  jobs.lists = ListsOption(options);
+  jobs.format = FormatOption(options);
+  return BatchEngineCovers(jobs);
+}
+
 /// The scan of --numbers: every line a single-number run, on plan.jobs
 /// workers; the checkpoint records the input lines done.
 Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
@@ -927,7 +944,8 @@ int RunScanCommand(int argc, char** argv) {
       // Nothing to scan.
     } else if (plan.numbers) {
       outcome = RunNumbers(options, plan, out, elapsed);
-    } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range)) {
+    } else if (plan.jobs == 1 && (checkpointPath.empty() || !plan.range) &&
+               !OneWorkerTakesBatch(options, plan)) {
       // A range that cannot be read ends the run before its first number,
       // and leaves the checkpoint (of the command as meant) alone.
       outcome = RunOneWorker(program, options, plan, out, elapsed);

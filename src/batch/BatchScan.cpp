@@ -1,0 +1,877 @@
+// The batch engine: the option texts compiled once, a sieve over each block
+// of numbers, Fermat tests on Montgomery words for the numbers the sieve
+// leaves open, LogB residues by precomputed reciprocals, and rows assembled
+// from digit tables with the number's text counted up in place.
+
+#include "batch/BatchScan.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "bignum/WordRings.h"
+#include "platform/CheckedMath.h"
+#include "platform/RunError.h"
+#include "platform/Utf8.h"
+
+namespace batch {
+
+using platform::Number;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Small primes and the order of 2 modulo each
+
+/// The sieve's primes go up to this: every number below 2^40 that none of
+/// them divides is proven prime.
+constexpr std::uint32_t kSieveLimit = 1 << 20;
+/// The orders of 2 are known for the primes below this; a larger sieve
+/// prime only rules out the proof of primality. Beyond it the order test
+/// would decide few more numbers than making the table costs.
+constexpr std::uint32_t kOrderLimit = 1 << 16;
+
+/// A divisor below 2^32 with its reciprocal: remainders of words without a
+/// division instruction.
+struct Divisor {
+  std::uint64_t d = 1;
+  std::uint64_t inverse = 0;  ///< floor((2^64 - 1) / d)
+  std::uint64_t r64 = 0;      ///< 2^64 mod d
+
+  static Divisor Of(std::uint64_t d) {
+    return {d, ~std::uint64_t{0} / d, (~std::uint64_t{0} % d + 1) % d};
+  }
+  [[nodiscard]] std::uint64_t mod(std::uint64_t x) const {
+    const auto q = static_cast<std::uint64_t>((u128{x} * inverse) >> 64);
+    std::uint64_t r = x - q * d;
+    while (r >= d) r -= d;
+    return r;
+  }
+  /// x mod d for x < 2^96.
+  [[nodiscard]] std::uint64_t mod(u128 x) const {
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    if (high == 0) return mod(static_cast<std::uint64_t>(x));
+    return mod(mod(high) * r64 + mod(static_cast<std::uint64_t>(x)));
+  }
+};
+
+struct SmallPrime {
+  std::uint32_t p;
+  std::uint32_t ord2;  ///< the order of 2 modulo p (0 for p = 2 and from kOrderLimit on)
+  Divisor byP;         ///< p with its reciprocal
+  Divisor byOrd;       ///< ord2 with its reciprocal (when it is known)
+};
+
+/// 2^e mod p for an odd prime p, on Montgomery words.
+std::uint64_t PowerOfTwo(std::uint64_t e, const bignum::words::Montgomery64& ring) {
+  const std::uint64_t one = ring.one();
+  std::uint64_t x = one + one >= ring.n ? one + one - ring.n : one + one;
+  std::uint64_t r = one;
+  while (e != 0) {
+    if (e & 1) r = ring.mul(r, x);
+    x = ring.mul(x, x);
+    e >>= 1;
+  }
+  return ring.out(r) % ring.n;
+}
+
+/// The primes below `limit` with ord_p(2).
+std::vector<SmallPrime> MakeSmallPrimes(std::uint32_t limit) {
+  const std::uint32_t orderLimit = std::min(limit, kOrderLimit);
+  std::vector<std::uint32_t> spf(orderLimit, 0);  // smallest prime factor, for p - 1
+  for (std::uint32_t i = 2; i < orderLimit; ++i) {
+    if (spf[i] != 0) continue;
+    for (std::uint64_t j = i; j < orderLimit; j += i) {
+      if (spf[j] == 0) spf[j] = i;
+    }
+  }
+  // The odd numbers below the limit: index i stands for 2i + 1.
+  std::vector<std::uint8_t> composite(limit / 2 + 1, 0);
+  std::vector<SmallPrime> out = {{2, 0, Divisor::Of(2), Divisor{}}};
+  for (std::uint32_t p = 3; p < limit; p += 2) {
+    if (composite[p / 2]) continue;
+    for (std::uint64_t j = std::uint64_t{p} * p; j < limit; j += 2 * p) composite[j / 2] = 1;
+    if (p >= orderLimit) {
+      out.push_back({p, 0, Divisor::Of(p), Divisor{}});
+      continue;
+    }
+    // ord_p(2) divides p - 1: take out each prime factor while 2 to the
+    // smaller exponent is still 1.
+    const bignum::words::Montgomery64 ring{p};
+    std::uint32_t ord = p - 1;
+    std::uint32_t rest = p - 1;
+    while (rest > 1) {
+      const std::uint32_t f = spf[rest];
+      while (rest % f == 0) rest /= f;
+      while (ord % f == 0 && PowerOfTwo(ord / f, ring) == 1) ord /= f;
+    }
+    out.push_back({p, ord, Divisor::Of(p), Divisor::Of(ord)});
+  }
+  return out;
+}
+
+/// The primes below at least `limit` (at most kSieveLimit) with their
+/// orders, made on first use and again when a larger limit is asked for.
+std::shared_ptr<const std::vector<SmallPrime>> SmallPrimes(std::uint32_t limit) {
+  static std::mutex mutex;
+  static std::shared_ptr<const std::vector<SmallPrime>> table;
+  static std::uint32_t madeTo = 0;
+  limit = std::min(limit, kSieveLimit);
+  std::lock_guard lock(mutex);
+  if (madeTo < limit) {
+    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(limit));
+    madeTo = limit;
+  }
+  return table;
+}
+
+// ---------------------------------------------------------------------------
+// Residues by reciprocals, and their texts
+
+struct Reciprocal {
+  std::uint64_t m;     ///< floor((2^64 - 1) / k)
+  std::uint64_t k;
+  std::uint64_t r64;   ///< 2^64 mod k
+};
+
+inline std::uint64_t ModSmall(std::uint64_t n, const Reciprocal& d) {
+  const auto q = static_cast<std::uint64_t>((u128{n} * d.m) >> 64);
+  std::uint64_t r = n - q * d.k;
+  while (r >= d.k) r -= d.k;
+  return r;
+}
+
+inline std::uint64_t ModSmall(u128 n, const Reciprocal& d) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  const auto low = static_cast<std::uint64_t>(n);
+  if (high == 0) return ModSmall(low, d);
+  // n < 2^90: (high mod k) * (2^64 mod k) + (low mod k) is below 2^64.
+  return ModSmall(ModSmall(high, d) * d.r64 + ModSmall(low, d), d);
+}
+
+/// The reciprocals of the odd divisors 3 .. kMostLogBBound.
+const std::vector<Reciprocal>& OddReciprocals() {
+  static const std::vector<Reciprocal> table = [] {
+    std::vector<Reciprocal> out;
+    for (std::uint64_t k = 3; k <= static_cast<std::uint64_t>(kMostLogBBound) + 1; k += 2) {
+      out.push_back({~std::uint64_t{0} / k, k, static_cast<std::uint64_t>((u128{1} << 64) % k)});
+    }
+    return out;
+  }();
+  return table;
+}
+
+/// "   " and the digits of a residue below the LogB bound, 8 bytes a value.
+struct ResidueTexts {
+  static constexpr std::size_t kCount = static_cast<std::size_t>(kMostLogBBound) + 2;
+  std::array<char, 8> text[kCount];
+  std::uint8_t size[kCount];
+};
+
+const ResidueTexts& Texts() {
+  static const ResidueTexts* texts = [] {
+    auto* t = new ResidueTexts;
+    for (std::size_t v = 0; v < ResidueTexts::kCount; ++v) {
+      std::string s = "   " + std::to_string(v);
+      std::memset(t->text[v].data(), ' ', 8);
+      std::memcpy(t->text[v].data(), s.data(), s.size());
+      t->size[v] = static_cast<std::uint8_t>(s.size());
+    }
+    return t;
+  }();
+  return *texts;
+}
+
+// ---------------------------------------------------------------------------
+// The Fermat test on words
+
+inline std::uint64_t AddMod64(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+  const std::uint64_t s = a + b;
+  return (s < a || s >= n) ? s - n : s;
+}
+
+/// x mod p for a small p, on 64-bit words.
+inline std::uint32_t ModWord(u128 x, std::uint32_t p) {
+  const auto high = static_cast<std::uint64_t>(x >> 64);
+  const auto low = static_cast<std::uint64_t>(x);
+  if (high == 0) return static_cast<std::uint32_t>(low % p);
+  const std::uint64_t r64 = (~std::uint64_t{0} % p + 1) % p;  // 2^64 mod p
+  return static_cast<std::uint32_t>(((high % p) * r64 % p + low % p) % p);
+}
+
+/// p times the ring's one, by doubling and adding (no division).
+inline std::uint64_t TimesOne(std::uint32_t p, std::uint64_t one, std::uint64_t n) {
+  std::uint64_t x = 0;
+  for (int bit = 31 - std::countl_zero(p); bit >= 0; --bit) {
+    x = AddMod64(x, x, n);
+    if ((p >> bit) & 1) x = AddMod64(x, one, n);
+  }
+  return x;
+}
+
+/// p^n = p (mod n) for odd n < 2^64 and a prime p < n.
+bool FermatPasses(std::uint64_t n, std::uint32_t p) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  const std::uint64_t x = TimesOne(p, one, n);
+  std::uint64_t r = x;
+  for (int bit = 62 - std::countl_zero(n); bit >= 0; --bit) {
+    r = ring.mul(r, r);
+    if ((n >> bit) & 1) r = p == 2 ? AddMod64(r, r, n) : ring.mul(r, x);
+  }
+  return r == x;
+}
+
+/// The same for odd 2^64 <= n < 2^128.
+bool FermatPasses(u128 n, std::uint32_t p) {
+  if ((n >> 64) == 0) return FermatPasses(static_cast<std::uint64_t>(n), p);
+  const bignum::words::Montgomery128 ring{static_cast<std::uint64_t>(n),
+                                          static_cast<std::uint64_t>(n >> 64)};
+  const u128 x = p == 2 ? bignum::words::AddMod(ring.one(), ring.one(), n) : ring.in(p);
+  u128 r = x;
+  const int top = 127 - std::countl_zero(static_cast<std::uint64_t>(n >> 64));
+  for (int bit = top - 1; bit >= 0; --bit) {
+    r = ring.mul(r, r);
+    if ((n >> bit) & 1) r = p == 2 ? bignum::words::AddMod(r, r, n) : ring.mul(r, x);
+  }
+  return r == x;
+}
+
+/// p^n = p (mod n) for every base of `bases` (odd prime bases below n), four
+/// at a time: their chains share the modulus and the exponent's bits, and
+/// run in lock-step, so that the processor overlaps their multiplications.
+template <std::size_t kLanes, class Ring, class Word, class Times>
+bool LanesPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, Times times) {
+  Word x[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    x[i] = times(bases[i]);
+    r[i] = x[i];
+  }
+  for (int bit = topBit - 1; bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
+    if ((n >> bit) & 1) {
+      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
+    }
+  }
+  bool pass = true;
+  for (std::size_t i = 0; i < kLanes; ++i) pass = pass && r[i] == x[i];
+  return pass;
+}
+
+template <class Ring, class Word, class Times>
+bool AllPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, std::size_t count,
+             Times times) {
+  std::size_t at = 0;
+  for (; at + 4 <= count; at += 4) {
+    if (!LanesPass<4>(ring, n, topBit, bases + at, times)) return false;
+  }
+  switch (count - at) {
+    case 3:
+      return LanesPass<3>(ring, n, topBit, bases + at, times);
+    case 2:
+      return LanesPass<2>(ring, n, topBit, bases + at, times);
+    case 1:
+      return LanesPass<1>(ring, n, topBit, bases + at, times);
+    default:
+      return true;
+  }
+}
+
+bool AllPass(std::uint64_t n, const std::uint32_t* bases, std::size_t count) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  return AllPass(ring, n, 63 - std::countl_zero(n), bases, count,
+                 [&](std::uint32_t p) { return TimesOne(p, one, n); });
+}
+
+bool AllPass(u128 n, const std::uint32_t* bases, std::size_t count) {
+  if ((n >> 64) == 0) return AllPass(static_cast<std::uint64_t>(n), bases, count);
+  const bignum::words::Montgomery128 ring{static_cast<std::uint64_t>(n),
+                                          static_cast<std::uint64_t>(n >> 64)};
+  return AllPass(ring, n, 127 - std::countl_zero(static_cast<std::uint64_t>(n >> 64)), bases,
+                 count, [&](std::uint32_t p) { return ring.in(p); });
+}
+
+/// Whether odd n < 2^64 is prime: the strong test to the first twelve prime
+/// bases decides every number below 3.3 * 10^24.
+bool ProvenPrime(std::uint64_t n) {
+  const bignum::words::Montgomery64 ring{n};
+  const std::uint64_t one = ring.one();
+  const std::uint64_t minusOne = n - one;
+  std::uint64_t d = n - 1;
+  const int s = std::countr_zero(d);
+  d >>= s;
+  for (const std::uint32_t a : {2u, 3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u, 29u, 31u, 37u}) {
+    if (a % n == 0) continue;
+    const std::uint64_t x = TimesOne(a, one, n);
+    std::uint64_t r = one;
+    for (int bit = 63 - std::countl_zero(d); bit >= 0; --bit) {
+      r = ring.mul(r, r);
+      if ((d >> bit) & 1) r = ring.mul(r, x);
+    }
+    if (r == one || r == minusOne) continue;
+    bool found = false;
+    for (int i = 1; i < s && !found; ++i) {
+      r = ring.mul(r, r);
+      found = r == minusOne;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+/// n mod k for 2 <= k < 2^53.
+inline std::uint64_t ModWide(u128 n, std::uint64_t k) {
+  if ((n >> 64) != 0) return static_cast<std::uint64_t>(n % k);
+  const auto v = static_cast<std::uint64_t>(n);
+  if (k >= (std::uint64_t{1} << 32)) return v % k;
+  // The double quotient is within one of the true one.
+  auto q = static_cast<std::uint64_t>(static_cast<double>(v) / static_cast<double>(k));
+  auto r = static_cast<std::int64_t>(v - q * k);
+  while (r < 0) r += static_cast<std::int64_t>(k);
+  while (r >= static_cast<std::int64_t>(k)) r -= static_cast<std::int64_t>(k);
+  return static_cast<std::uint64_t>(r);
+}
+
+/// The primes up to kMostBases, the only bases whose verdict counts.
+const std::vector<std::uint32_t>& PrimeBases() {
+  static const std::vector<std::uint32_t> bases = [] {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t b = 2; b <= static_cast<std::uint32_t>(kMostBases); ++b) {
+      bool prime = true;
+      for (std::uint32_t d = 2; d * d <= b; ++d) prime = prime && b % d != 0;
+      if (prime) out.push_back(b);
+    }
+    return out;
+  }();
+  return bases;
+}
+
+u128 IsqrtCeil(u128 n) {
+  auto r = static_cast<u128>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r + 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The compiled options
+
+struct BatchEngine::Compiled {
+  ScanSettings settings;
+  double basesValue = 0;  ///< leading numeric value of the bases text
+  // LogB, as the stage makes it of its texts.
+  bool times = false;
+  Number multiplier = 1;
+  double power = 1;
+  bool naturalLog = false;
+  std::optional<double> lnLogBase;
+  // Root, as the stage makes it of its texts.
+  double rootExponent = 0;  ///< 1 / the leading value of txExp
+  double lowerValue = 0;    ///< leading values of the window's two ends
+  double upperValue = 0;
+
+  /// The largest base the Fermat loop tests for a number of this double
+  /// value (below 2: none), as the stage forms the count.
+  [[nodiscard]] std::uint32_t lastBase(double nDouble) const {
+    const double decimalOrder = std::floor(std::log(nDouble) / std::log(10.0));
+    double baseCount;
+    if (settings.mode == 0) {
+      baseCount = basesValue > decimalOrder ? basesValue : decimalOrder;
+    } else {
+      baseCount = !settings.bases.empty() ? basesValue : decimalOrder;
+    }
+    if (!(baseCount >= 2)) return 1;
+    auto last = static_cast<std::uint32_t>(std::floor(baseCount));
+    if (settings.mode == 2) last = 2;  // "First" stops after base 2
+    return last;
+  }
+
+  /// The LogB loop's bound for a number, or none where the stage would
+  /// raise (the per-number engine then reports it).
+  [[nodiscard]] std::optional<double> logBound(double nDouble) const {
+    try {
+      bool haveLog = true;
+      double bound = 0;
+      try {
+        if (naturalLog) {
+          bound = platform::Ln(nDouble);
+        } else if (lnLogBase) {
+          bound = platform::Divide(platform::Ln(nDouble), *lnLogBase);
+        } else {
+          haveLog = false;
+        }
+      } catch (const platform::RunError&) {
+        haveLog = false;
+      }
+      if (!haveLog) return 0.0;
+      if (times) {
+        const Number exact = multiplier * bound;
+        (void)platform::Floor(exact).toText();  // the caption: raises where the stage does
+        return exact.toDouble();
+      }
+      return platform::Power(bound, power);
+    } catch (const platform::RunError&) {
+      return std::nullopt;
+    }
+  }
+};
+
+BatchEngine::BatchEngine(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
+BatchEngine::~BatchEngine() = default;
+
+std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
+  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
+  if (s.mode < 0 || s.mode > 2) return nullptr;
+  auto c = std::make_unique<Compiled>();
+  c->settings = s;
+  try {
+    c->basesValue = platform::LeadingValue(s.bases);
+  } catch (const platform::RunError&) {
+    return nullptr;  // the stage raises at every number
+  }
+  const bool countFromText = s.mode == 0 || !s.bases.empty();
+  if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
+  // Without a base every number the filter passes reaches LogB, and most
+  // composites would need the pseudoprime report.
+  if (s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) return nullptr;
+  if (s.logB) {
+    try {
+      if (platform::ReadsAsNumber(s.logx, s.format)) {
+        c->times = true;
+        c->multiplier = platform::ParseNumber(s.logx, s.format);
+      } else {
+        const std::string_view logx = s.logx;
+        const std::size_t first = logx.empty() ? 0 : platform::CharacterEnd(logx, 0);
+        const std::string_view rest = logx.substr(first);
+        c->times = logx.substr(0, first) == "*";
+        if (!rest.empty()) c->multiplier = platform::ParseNumber(rest, s.format);
+      }
+      c->power = c->multiplier.toDouble();
+    } catch (const platform::RunError&) {
+      return nullptr;  // the stage raises at every number
+    }
+    c->naturalLog = !platform::ReadsAsNumber(s.logb, s.format);
+    if (!c->naturalLog) {
+      try {
+        c->lnLogBase = platform::Ln(platform::LeadingValue(s.logb));
+      } catch (const platform::RunError&) {
+      }
+    }
+  }
+  if (s.root) {
+    // The texts must read, so that no step of the window fails and keeps
+    // the previous number's value.
+    const std::size_t dash = s.window.find('-');
+    if (dash == std::string::npos) return nullptr;
+    try {
+      c->rootExponent = platform::Divide(1, platform::LeadingValue(s.exp));
+      c->lowerValue = platform::LeadingValue(std::string_view(s.window).substr(0, dash));
+      c->upperValue = platform::LeadingValue(std::string_view(s.window).substr(dash + 1));
+    } catch (const platform::RunError&) {
+      return nullptr;
+    }
+    if (!std::isfinite(c->rootExponent)) return nullptr;
+  }
+  OddReciprocals();
+  Texts();
+  return std::make_unique<BatchEngine>(std::move(c));
+}
+
+double BatchEngine::rowBytesPerNumber(const Number& n) const {
+  const double nDouble = std::max(n.toDouble(), 16.0);
+  const double digits = std::floor(std::log10(nDouble)) + 1;
+  double primeRow = 0;
+  if (compiled_->settings.logB) {
+    const double bound = std::min(compiled_->logBound(nDouble).value_or(0.0), kMostLogBBound);
+    if (bound > 0) primeRow += bound / 2 * (3 + std::log10(bound) + 1);
+  }
+  if (compiled_->settings.root) {
+    const double root = std::pow(nDouble, compiled_->rootExponent);
+    const double span = std::fabs(compiled_->upperValue - compiled_->lowerValue) * root + 1;
+    primeRow += std::min(span * (3 + std::log10(std::max(root, 1.0)) + 1),
+                         static_cast<double>(kStoredResidueText));
+  }
+  // Rows of the numbers the filter and the Fermat test reject, and the
+  // primes' rows at their density near n.
+  return 20 + digits + primeRow / std::log(nDouble) * 2;
+}
+
+bool BatchEngine::Covers(const Number& first, const Number& last) {
+  if (first.scale() != 0 || last.scale() != 0 || first.isNegative() || last.isNegative()) {
+    return false;
+  }
+  return first.coefficient() >= kFirstCovered && last.coefficient() <= kLastCovered &&
+         first.coefficient() <= last.coefficient();
+}
+
+// ---------------------------------------------------------------------------
+// The scan of a stretch
+
+namespace {
+
+constexpr std::uint8_t kRejected = 1;  ///< a base fails for this number
+constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
+
+class Scan final : public BlockScan {
+ public:
+  Scan(const BatchEngine::Compiled& c, u128 first, u128 last) : c_(c) { start(first, last); }
+
+  void restart(const Number& first, const Number& last) override {
+    start(first.coefficient(), last.coefficient());
+  }
+
+  /// Sets the scan up for first .. last, keeping the buffers it has.
+  void start(u128 first, u128 last) {
+    next_ = first;
+    last_ = last;
+    blockAt_ = blockSize_ = 0;
+    flags_.resize(static_cast<std::size_t>(std::min<u128>(kBlock, last - first + 1)));
+    // Primes without a known order only serve the proof of primality: where
+    // the sieve cannot reach sqrt(last), they are left out, and so they are
+    // where setting them up for a short stretch would cost more than the
+    // Fermat tests of its primes.
+    const u128 root = IsqrtCeil(last);
+    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 64);
+    const u128 limit = proofs ? root : kOrderLimit - 1;
+    provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
+    const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
+    sieve_.clear();
+    for (const SmallPrime& sp : *table) {
+      if (sp.p > limit) break;
+      Entry e{sp.p, sp.ord2, 0, 0};
+      const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
+      e.offset = r == 0 ? 0 : sp.p - r;
+      if (sp.ord2 != 0) {
+        // (m - 1) mod ord for the first multiple m; later multiples step
+        // it by 1, as p = 1 (mod ord).
+        const u128 m = first + e.offset;
+        e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
+      }
+      sieve_.push_back(e);
+    }
+    // The number's text and its residues mod 6, 2 and 5.
+    text_ = Number::FromParts(false, first, 0).toText();
+    makePrefixes();
+    r6_ = ModWord(first, 6);
+    r10_ = ModWord(first, 10);
+  }
+
+  bool done() const override { return next_ > last_; }
+  Number next() const override { return Number::FromParts(false, next_, 0); }
+
+  bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                 std::size_t byteLimit) override;
+
+ private:
+  struct Entry {
+    std::uint32_t p;
+    std::uint32_t ord;     ///< ord_p(2), 0 for p = 2
+    std::uint32_t offset;  ///< of the first multiple in the block
+    std::uint32_t count;   ///< (that multiple - 1) mod ord
+  };
+
+  void sieve(u64 size, std::uint32_t lastBaseMin);
+  bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
+  /// Appends the Root part of n's residue text; false when the number needs
+  /// the per-number engine (a step that raises, a window below 2, a zero).
+  bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
+                    std::size_t residueStart) const;
+  void countUp();
+  /// Makes the two row beginnings from the number's text.
+  void makePrefixes();
+
+  const BatchEngine::Compiled& c_;
+  u128 next_ = 0;
+  u128 last_ = 0;
+  u128 provesUpTo_ = 0;
+  std::vector<Entry> sieve_;
+  std::vector<std::uint8_t> flags_;
+  std::string text_;    ///< the decimal text of next_
+  std::string compositePrefix_;  ///< "composites\t", the text and the separator
+  std::string primePrefix_;      ///< "primes\t", the text and the separator
+  unsigned r6_ = 0;     ///< next_ mod 6
+  unsigned r10_ = 0;    ///< next_ mod 10
+  std::string scratch_;  ///< the rows of a quiet scan, one number at a time
+  // The block under way: its first number, size, and the next number's place.
+  u128 blockFirst_ = 0;
+  u64 blockSize_ = 0;
+  u64 blockAt_ = 0;
+  std::uint32_t lastBaseMin_ = 0;  ///< the least base count of the block
+  bool perNumberBases_ = false;    ///< the count may differ within the block
+};
+
+void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
+  std::memset(flags_.data(), 0, size);
+  std::uint8_t* flags = flags_.data();
+  const bool base2 = lastBaseMin >= 2;
+  for (Entry& e : sieve_) {
+    u64 pos = e.offset;
+    if (e.p <= lastBaseMin || !base2 || e.ord == 0) {
+      // A base that divides n rejects it; without base 2 a factor only
+      // rules out the proof of primality.
+      const std::uint8_t mark = e.p <= lastBaseMin ? kRejected | kHasFactor : kHasFactor;
+      u64 multiples = 0;
+      for (; pos < size; pos += e.p, ++multiples) flags[pos] |= mark;
+      if (e.ord != 0) e.count = static_cast<std::uint32_t>((e.count + multiples) % e.ord);
+    } else {
+      std::uint32_t count = e.count;
+      for (; pos < size; pos += e.p) {
+        flags[pos] |= count == 0 ? kHasFactor : kRejected | kHasFactor;
+        if (++count == e.ord) count = 0;
+      }
+      e.count = count;
+    }
+    e.offset = static_cast<std::uint32_t>(pos - size);
+  }
+}
+
+bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
+  if (lastBase < 2) return true;
+  if (flags & kRejected) return false;
+  if (!(flags & kHasFactor) && n < provesUpTo_) return true;  // prime: every base passes
+  // Base 2 alone first: it rejects nearly every composite that gets here.
+  if (!FermatPasses(n, 2)) return false;
+  const std::vector<std::uint32_t>& bases = PrimeBases();
+  std::size_t count = 1;
+  while (count < bases.size() && bases[count] <= lastBase) {
+    // The sieve has rejected the multiples of the bases up to the block's
+    // least count; a number whose count is higher checks the others.
+    if (bases[count] > lastBaseMin_ && ModWord(n, bases[count]) == 0) return false;
+    ++count;
+  }
+  return AllPass(n, bases.data() + 1, count - 1);
+}
+
+bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
+                        std::size_t residueStart) const {
+  double low, high;
+  try {
+    const double rootValue = std::floor(platform::Power(nDouble, c_.rootExponent));
+    low = std::floor(platform::Multiply(c_.lowerValue, rootValue));
+    high = std::floor(platform::Multiply(c_.upperValue, rootValue));
+    if (low == 0) low = rootValue;
+    if (high == 0) high = rootValue;
+  } catch (const platform::RunError&) {
+    return false;
+  }
+  if (c_.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
+  if (!(high >= low)) return true;  // an empty window
+  // Divisors 0 and 1, negative ones, and ones near the number itself are
+  // the per-number engine's.
+  if (!(low >= 2) || !(high < 9007199254740992.0) || static_cast<u128>(high) >= n) return false;
+  const auto first = static_cast<std::uint64_t>(low);
+  const std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;
+  // A prime has no zero residue: past the stored text its residues need
+  // not be taken, only counted.
+  const bool prime = (!(flags & kHasFactor) && n < provesUpTo_) ||
+                     ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
+  std::uint64_t omitted = 0;
+  char digits[24];
+  const ResidueTexts& texts = Texts();
+  // The stored residues are written in place: room for all of them, or up
+  // to the cap (each takes at most 23 characters, and a table entry is
+  // copied as 8 bytes).
+  const std::size_t at = out.size();
+  const std::size_t room =
+      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kStoredResidueText + 8 - at));
+  out.resize(at + room);
+  char* const base = out.data() + residueStart;
+  char* p = out.data() + at;
+  std::uint64_t i = 0;
+  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kStoredResidueText; ++i) {
+    const std::uint64_t r = ModWide(n, first + i);
+    if (r < ResidueTexts::kCount) {
+      std::memcpy(p, texts.text[r].data(), 8);
+      p += texts.size[r];
+    } else {
+      p[0] = p[1] = p[2] = ' ';
+      p = std::to_chars(p + 3, p + 23, r).ptr;
+    }
+    if (r == 0) {
+      out.resize(static_cast<std::size_t>(p - out.data()));
+      return false;
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  if (i < count) {
+    if (prime) {
+      omitted = count - i;
+    } else {
+      for (; i < count; ++i, ++omitted) {
+        if (ModWide(n, first + i) == 0) return false;
+      }
+    }
+  }
+  if (omitted != 0) {
+    out.append("   ... (");
+    const char* end = std::to_chars(digits, digits + sizeof digits, omitted).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out.append(omitted == 1 ? " more residue)" : " more residues)");
+  }
+  return true;
+}
+
+void Scan::makePrefixes() {
+  compositePrefix_ = "composites\t" + text_ + "   :   ";
+  primePrefix_ = "primes\t" + text_ + "   :   ";
+}
+
+void Scan::countUp() {
+  ++next_;
+  r6_ = r6_ == 5 ? 0 : r6_ + 1;
+  r10_ = r10_ == 9 ? 0 : r10_ + 1;
+  std::size_t i = text_.size();
+  while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+  if (i == 0) {
+    text_.insert(text_.begin(), '1');
+    makePrefixes();
+    return;
+  }
+  ++text_[i - 1];
+  // The digits that changed, into both row beginnings.
+  const std::size_t changed = text_.size() - (i - 1);
+  std::memcpy(compositePrefix_.data() + 11 + (i - 1), text_.data() + (i - 1), changed);
+  std::memcpy(primePrefix_.data() + 7 + (i - 1), text_.data() + (i - 1), changed);
+}
+
+/// Whether a power of ten lies within a millionth of [low, high]: there the
+/// double quotient behind the decimal order may step, so each number forms
+/// its own base count.
+bool NearPowerOfTen(u128 low, u128 high) {
+  const u128 margin = low / 1000000 + 2;
+  u128 p = 1;
+  for (int i = 0; i <= 28; ++i, p *= 10) {
+    if (p + margin >= low && p <= high + margin) return true;
+  }
+  return false;
+}
+
+bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                     std::size_t byteLimit) {
+  if (done()) return true;
+  if (blockAt_ == blockSize_) {
+    // A new block: its sieve, and its base count where it cannot change.
+    blockFirst_ = next_;
+    blockSize_ = static_cast<u64>(std::min<u128>(kBlock, last_ - blockFirst_ + 1));
+    blockAt_ = 0;
+    const u128 lastOfBlock = blockFirst_ + blockSize_ - 1;
+    const bool perNumberCount = c_.settings.mode == 0 && NearPowerOfTen(blockFirst_, lastOfBlock);
+    const std::uint32_t baseFirst = c_.lastBase(static_cast<double>(blockFirst_));
+    const std::uint32_t baseLast = c_.lastBase(static_cast<double>(lastOfBlock));
+    lastBaseMin_ = std::min(baseFirst, baseLast);
+    perNumberBases_ = perNumberCount || baseFirst != baseLast;
+    sieve(blockSize_, lastBaseMin_);
+  }
+  const u128 first = blockFirst_;
+  const u64 size = blockSize_;
+  const std::uint32_t lastBaseMin = lastBaseMin_;
+  const bool perNumberBases = perNumberBases_;
+
+  const bool base6 = c_.settings.base6;
+  const bool logB = c_.settings.logB;
+  const ResidueTexts& texts = Texts();
+  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+  std::string& out = rows != nullptr ? *rows : scratch_;
+
+  auto startRow = [&](const std::string& prefix) { out.append(prefix); };
+
+  const std::size_t sizeAtStart = rows != nullptr ? rows->size() : 0;
+  for (u64 j = blockAt_; j < size; ++j, countUp()) {
+    if (rows != nullptr && rows->size() - sizeAtStart >= byteLimit) {
+      blockAt_ = j;
+      return true;
+    }
+    if (rows == nullptr) scratch_.clear();
+    const u128 n = first + j;
+    const unsigned r6 = r6_;
+    // The candidate filter.
+    if (base6 ? (r6 != 1 && r6 != 5) : (r10_ % 2 == 0 || r10_ == 5)) {
+      ++tally.tested;
+      ++tally.composites;
+      if (rows != nullptr) {
+        startRow(compositePrefix_);
+        if (base6) out.push_back(static_cast<char>('0' + r6));
+        out.push_back('\n');
+      }
+      continue;
+    }
+    const std::size_t rowStart = out.size();
+    const double nDouble = static_cast<double>(n);
+    const std::uint32_t lastBase = perNumberBases ? c_.lastBase(nDouble) : lastBaseMin;
+    if (!fermat(n, flags_[j], lastBase)) {
+      ++tally.tested;
+      ++tally.composites;
+      if (rows != nullptr) {
+        startRow(compositePrefix_);
+        if (base6) {
+          out.push_back(static_cast<char>('0' + r6));
+          out.push_back(';');
+        }
+        out.push_back('\n');
+      }
+      continue;
+    }
+    startRow(primePrefix_);
+    const std::size_t residueOffset = out.size() - rowStart;
+    if (base6) {
+      out.push_back(static_cast<char>('0' + r6));
+      out.push_back(';');
+    }
+    bool handOver = false;
+    if (logB) {
+      const std::optional<double> bound = c_.logBound(nDouble);
+      if (!bound || *bound >= kMostLogBBound) {
+        handOver = true;
+      } else {
+        const double loopBound = *bound;
+        std::size_t at = out.size();
+        out.resize(at + 8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0));
+        char* p = out.data() + at;
+        for (std::size_t i = 0; static_cast<double>(2 * i + 3) <= loopBound; ++i) {
+          const std::uint64_t r = ModSmall(n, reciprocals[i]);
+          std::memcpy(p, texts.text[r].data(), 8);
+          p += texts.size[r];
+          if (r == 0) {  // a pseudoprime: its report needs the per-number engine
+            handOver = true;
+            break;
+          }
+        }
+        out.resize(static_cast<std::size_t>(p - out.data()));
+      }
+    }
+    if (!handOver && c_.settings.root) {
+      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + residueOffset);
+    }
+    if (handOver) {
+      out.resize(rowStart);
+      if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
+        next_ = n;  // the rows end before n
+        blockAt_ = blockSize_ = 0;
+        return false;
+      }
+      continue;
+    }
+    out.push_back('\n');
+    ++tally.tested;
+    ++tally.primes;
+  }
+  if (rows == nullptr) scratch_.clear();
+  blockAt_ = size;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BlockScan> BatchEngine::scan(const Number& first, const Number& last) const {
+  return std::make_unique<Scan>(*compiled_, first.coefficient(), last.coefficient());
+}
+
+}  // namespace batch

@@ -1,0 +1,253 @@
+// The batch engine against the per-number engine: a seeded table of random
+// option sets and ranges, each scanned by the parallel scan twice, once with
+// the batch engine where it covers the options and once on windows only,
+// and the bytes, counts and ends compared. The ranges sit where the fast
+// path's shortcuts could go wrong: its lower edge (2^20), powers of ten
+// (where the base count steps), 2^64 (64- to 128-bit words), 27 digits,
+// pseudoprimes and Carmichael numbers (the sieve, the LogB report), and
+// outside it (negatives, fractions, small numbers), where both must agree
+// on going the per-number way.
+//
+// CORVANIC_BATCH_CASES=N runs N cases instead of the short table (by hand:
+// several thousand take minutes); CORVANIC_BATCH_SEED changes the seed.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch/BatchScan.h"
+#include "headless/Jobs.h"
+#include "headless/ScanOptions.h"
+#include "headless/Stretch.h"
+#include "platform/Number.h"
+#include "platform/NumberText.h"
+#include "ui/Form1.h"
+
+namespace {
+
+using headless::JobsEnd;
+using headless::JobsEndKind;
+using headless::JobsPlan;
+using platform::Number;
+
+class Collect : public headless::RowSink {
+ public:
+  bool write(std::string_view rows) override {
+    text.append(rows);
+    return true;
+  }
+  std::string text;
+};
+
+struct Result {
+  std::string rows;
+  JobsEnd end;
+};
+
+Result Scan(const headless::ScanOptions& options, const Number& first, const Number& last,
+            bool batch, std::uint64_t chunkNumbers) {
+  JobsPlan plan;
+  plan.prepare = [&options](ui::Form1& form) { headless::ApplyOptions(form, options); };
+  plan.first = first;
+  plan.last = last;
+  plan.jobs = 2;
+  plan.batch = batch;
+  plan.chunkNumbers = chunkNumbers;
+  plan.quiet = options.isSet(headless::ScanOption::Quiet);
+  Collect sink;
+  Result result;
+  result.end = headless::RunJobs(plan, sink);
+  result.rows = std::move(sink.text);
+  return result;
+}
+
+/// Whole numbers as decimal text.
+std::string Text(unsigned __int128 v) {
+  return Number::FromParts(false, v, 0).toText();
+}
+
+/// Composites that pass many Fermat bases: Carmichael numbers above 2^20,
+/// base-2 pseudoprimes (1194649 = 1093^2), one above 2^64.
+const std::vector<std::string> kHardNumbers = {
+    "1082809", "1193221", "1194649", "1461241", "1615681", "2100901", "2433601", "3828001",
+    "6733693", "9439201", "17236801", "29111881", "56052361", "99036001", "1050535501",
+    "3215031751", "25326001", "2152302898747", "3474749660383", "341550071728321",
+    "3825123056546413051", "318665857834031151167461"};
+
+struct Case {
+  std::vector<std::string> args;  ///< the options, then the range texts
+  std::uint64_t chunkNumbers = 0;
+};
+
+/// A random option set and range.
+Case RandomCase(std::mt19937_64& rng) {
+  auto pick = [&rng](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+  };
+  auto chance = [&rng](double p) { return std::bernoulli_distribution(p)(rng); };
+  Case c;
+  std::vector<std::string>& a = c.args;
+  if (chance(0.3)) a.push_back("--no-base6");
+  if (chance(0.4)) a.push_back("--mode=" + pick({"auto", "all", "first"}));
+  if (chance(0.3)) a.push_back("--bases=" + pick({"10", "3", "2", "1", "0", "abc", "2.5", "30", "-4", "999", "1001", "&H10&"}));
+  if (chance(0.15)) a.push_back("--no-logb");
+  if (chance(0.3)) a.push_back("--logb=" + pick({"5", "e", "1", "0", "-2", "10", "2.5", "x1"}));
+  if (chance(0.3)) a.push_back("--logx=" + pick({"^2", "*3", "2", "^", "/2", "100", "^a", "*0.5", "^1.5", "*400", "^3", "", "^0", "*-1"}));
+  if (chance(0.05)) a.push_back("--no-fermat");
+  // The Root window spans half the cube root: numbers up to 10^16 keep the
+  // per-number engine quick with it (from 10^15 on its rows reach the cap
+  // on stored residues).
+  const bool root = chance(0.15);
+  if (root) {
+    a.push_back("--root");
+    if (chance(0.3)) a.push_back("--exp=" + pick({"3", "2", "4", "2.5", "0", "-3", "abc", "1e400"}));
+    if (chance(0.3)) a.push_back("--window=" + pick({".75-1.25", ".5-2", "1-1", "0-1", "-1.25", ".75", "2-1", "x-y", ".9-1.1"}));
+  }
+  if (chance(0.1)) a.push_back("--quiet");
+
+  // The range: a start near an edge, and a length.
+  std::uniform_int_distribution<int> digit(0, 9);
+  const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(0, 2500)(rng);
+  auto offset = [&](std::int64_t spread) {
+    return std::uniform_int_distribution<std::int64_t>(-spread, spread)(rng);
+  };
+  auto around = [&](unsigned __int128 centre, std::int64_t spread) {
+    const std::int64_t d = offset(spread);
+    return d < 0 ? centre - static_cast<unsigned __int128>(-d) : centre + static_cast<unsigned __int128>(d);
+  };
+  unsigned __int128 start = 0;
+  bool whole = true;
+  std::string startText;
+  if (root) {
+    unsigned __int128 p = 1;
+    const int e = std::uniform_int_distribution<int>(6, 16)(rng);
+    for (int i = 0; i < e; ++i) p *= 10;
+    const unsigned __int128 centre = std::max<unsigned __int128>(around(p, 1000), batch::kFirstCovered / 2);
+    c.args.push_back(Text(centre));
+    c.args.push_back(Text(centre + length / (e > 12 ? 10 : 1)));
+    return c;
+  }
+  switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
+    case 0:  // the lower edge of the fast path
+      start = around(batch::kFirstCovered, 3000);
+      break;
+    case 1: {  // a power of ten, where the base count steps
+      unsigned __int128 p = 1;
+      const int e = std::uniform_int_distribution<int>(7, 26)(rng);
+      for (int i = 0; i < e; ++i) p *= 10;
+      start = around(p, 1500);
+      break;
+    }
+    case 2: {  // a power of two: 2^64, and the others
+      const int e = std::uniform_int_distribution<int>(21, 89)(rng);
+      start = around(static_cast<unsigned __int128>(1) << (chance(0.5) ? 64 : e), 1500);
+      break;
+    }
+    case 3: {  // 27 digits
+      start = 1;
+      for (int i = 0; i < 26; ++i) start = start * 10 + static_cast<unsigned>(digit(rng));
+      if (chance(0.3)) start = around(static_cast<unsigned __int128>(999999999999999999ull) * 1000000000ull + 999999999ull, 0) - 2000;
+      break;
+    }
+    case 4: {  // a hard number inside the range, or alone
+      const Number n = platform::ParseNumber(pick(kHardNumbers), platform::NumberFormat{});
+      start = n.coefficient() - static_cast<unsigned __int128>(std::uniform_int_distribution<int>(0, 300)(rng));
+      if (chance(0.3)) {
+        c.args.push_back(n.toText());  // a single number
+        return c;
+      }
+      break;
+    }
+    case 5: {  // any magnitude from 10^6 to 10^27
+      const int e = std::uniform_int_distribution<int>(6, 26)(rng);
+      start = 1;
+      for (int i = 0; i < e; ++i) start = start * 10 + static_cast<unsigned>(digit(rng));
+      break;
+    }
+    case 6:  // negatives and small numbers
+      whole = false;
+      startText = std::to_string(offset(1000));
+      break;
+    case 7:  // a fraction
+      whole = false;
+      startText = std::to_string(std::uniform_int_distribution<std::int64_t>(1000000, 1100000)(rng)) + ".5";
+      break;
+    default:  // a single number, whichever
+      c.args.push_back(Text(around(batch::kFirstCovered * 1000, 100000)));
+      return c;
+  }
+  if (whole) {
+    c.args.push_back(Text(start));
+    c.args.push_back(Text(start + length));
+  } else {
+    c.args.push_back("--");
+    c.args.push_back(startText);
+    const Number end = platform::ParseNumber(startText, platform::NumberFormat{}) +
+                       Number(static_cast<std::int64_t>(length));
+    c.args.push_back(end.toText());
+  }
+  if (chance(0.5)) c.chunkNumbers = std::uniform_int_distribution<std::uint64_t>(1, 4000)(rng);
+  return c;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+  return line;
+}
+
+TEST(BatchDifferential, SameBytesAsThePerNumberEngine) {
+  const char* cases = std::getenv("CORVANIC_BATCH_CASES");
+  const char* seed = std::getenv("CORVANIC_BATCH_SEED");
+  const int count = cases != nullptr ? std::atoi(cases) : 150;
+  std::mt19937_64 rng(seed != nullptr ? std::strtoull(seed, nullptr, 10) : 21);
+  int batchTook = 0;
+  for (int i = 0; i < count; ++i) {
+    const Case c = RandomCase(rng);
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + Joined(c.args) + " chunk " +
+                 std::to_string(c.chunkNumbers));
+    headless::ScanOptions options;
+    ASSERT_FALSE(headless::ParseScanOptions(c.args, options).has_value());
+    const std::string endText = options.end.value_or("");
+    const auto range = headless::ReadRange(options.start, endText);
+    if (!range) continue;  // a range the run refuses (over 27 digits): the run reports it
+    JobsPlan probe;
+    probe.prepare = [&options](ui::Form1& form) { headless::ApplyOptions(form, options); };
+    probe.first = range->startN;
+    probe.last = range->endN;
+    if (headless::BatchEngineCovers(probe)) ++batchTook;
+    if (std::getenv("CORVANIC_BATCH_TRACE") != nullptr) std::fprintf(stderr, "%d: %s\n", i, Joined(c.args).c_str());
+    const Result fast = Scan(options, range->startN, range->endN, true, c.chunkNumbers);
+    const Result slow = Scan(options, range->startN, range->endN, false, c.chunkNumbers);
+    ASSERT_EQ(fast.end.kind, slow.end.kind);
+    EXPECT_EQ(fast.end.message, slow.end.message);
+    EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
+    EXPECT_EQ(fast.end.counts.tested, slow.end.counts.tested);
+    ASSERT_EQ(fast.rows.size(), slow.rows.size());
+    ASSERT_TRUE(fast.rows == slow.rows);
+  }
+  std::printf("%d cases, %d on the batch engine\n", count, batchTook);
+  // The table must exercise the fast path, not only its refusals.
+  EXPECT_GT(batchTook, count / 4);
+}
+
+// Blocks the engine hands back number by number: LogB unmasks every
+// Carmichael number of the range, and the pseudoprime counter goes on
+// across them as on windows alone.
+TEST(BatchDifferential, HandedOverNumbersKeepTheirPlace) {
+  headless::ScanOptions options;
+  ASSERT_FALSE(headless::ParseScanOptions({"--mode=first", "1082000", "1200000"}, options));
+  const Number first = Number(std::int64_t{1082000});
+  const Number last = Number(std::int64_t{1200000});
+  const Result fast = Scan(options, first, last, true, 5000);
+  const Result slow = Scan(options, first, last, false, 5000);
+  EXPECT_GT(fast.end.counts.rows[headless::kPseudoList], 3u);
+  EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
+  EXPECT_TRUE(fast.rows == slow.rows);
+}
+
+}  // namespace
