@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (options.action != headless::ScanAction::Scan) return 0;
+  // A list of numbers is continued from its checkpoint, not with --from.
+  if (options.isSet(headless::ScanOption::Numbers)) return 0;
 
   std::vector<std::string> again = headless::ResumeArguments(options, "7");
   again.emplace_back("--");
