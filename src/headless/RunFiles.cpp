@@ -345,10 +345,17 @@ std::optional<std::string> ReplaceFile(const std::string& path, const std::strin
     ::unlink(temporary.c_str());
     return problem("cannot replace", error);
   }
+  // The rename is durable once the folder is synced. A folder that cannot be
+  // opened for reading, or whose file system does not sync folders
+  // (EINVAL), is left as it is; any other failure means the new file may
+  // still be lost, and is reported (it stays in place: the old one is gone).
   const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    ::fsync(folder);
+    const int error = ::fsync(folder) != 0 ? errno : 0;
     ::close(folder);
+    if (error != 0 && error != EINVAL) {
+      return "cannot sync the folder of " + Quoted(path) + ": " + Reason(error);
+    }
   }
   return std::nullopt;
 }

@@ -95,7 +95,8 @@ void RemoveLeftReplacements(const std::string& path);
 /// Writes `text` to `path`: a regular file (or none) is replaced
 /// atomically, any other kind of file written in place. Returns the
 /// problem, if any; a failed replacement leaves the old file and no
-/// temporary file behind.
+/// temporary file behind, except that a failed sync of the folder after
+/// the rename is reported with the new file in place.
 [[nodiscard]] std::optional<std::string> ReplaceFile(const std::string& path,
                                                      const std::string& text);
 
