@@ -2,7 +2,8 @@
 # Checks an installed CorvanicTest the way a desktop and a terminal user meet
 # it: the files under usr/, the desktop-entry and AppStream validators, the
 # icons, the man page, the bash completion, the changelog, the cluster job
-# script, and the installed program run without a display (scan, --version);
+# script, the window module, and the installed program run without a display
+# (scan, --version, and the window finding its module);
 # a package also goes through lintian, which must find no error.
 #   check_install.sh --build BUILD   installs BUILD into a temporary root first
 #                                    (with $CMAKE, default cmake)
@@ -96,6 +97,19 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no
 zcat "$man" | grep -q "^\.TH CORVANICTEST 1 .*CorvanicTest $version" || fail "the man page is not of version $version"
 [[ $(zcat "$changelog" | head -1) == "corvanictest ($version) "* ]] ||
   fail "the changelog's newest entry is not of version $version"
+
+# The program loads Qt only to open the window: Qt is linked by the window
+# module in the program's private folder, not by the program.
+module=$(echo "$usr"/lib/*/corvanictest/window.so)
+[[ -f $module ]] || fail "missing usr/lib/<arch>/corvanictest/window.so"
+needed() { LC_ALL=C readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+grep -q '^libQt6' <<<"$(needed "$program")" && fail "the program links Qt: $(needed "$program" | tr '\n' ' ')"
+grep -qx 'libQt6Widgets.so.6' <<<"$(needed "$module")" || fail "the window module does not link Qt 6 Widgets"
+# The installed program finds its module: with a platform Qt does not have,
+# Qt starts from the module and fails, and the program says it needs a display.
+window=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nonesuch "$program" 2>&1 >/dev/null) && status=0 || status=$?
+[[ $status == 1 && $window == *"$program: cannot open the window without a display;"* ]] ||
+  fail "the installed window does not start (status $status): $window"
 
 expected=$'verdict\tPrime\nprimes\t97   :   1;   1   2   6'
 out=$("$program" scan 97 2>/dev/null) || fail "scan 97 exited with $?"
