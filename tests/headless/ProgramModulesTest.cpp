@@ -1,7 +1,9 @@
-// The program loads Qt only to open the window: the terminal commands start
-// without it (the dynamic loader's list of the libraries it maps shows no Qt
-// library), the window loads its module and Qt, and a program without its
-// module says so instead of failing somewhere in the loader.
+// The program loads Qt only to open the window and libpari only when a
+// number needs it: the terminal commands start without either (the dynamic
+// loader's list of the libraries it maps shows neither), a factor report
+// above 2^64 loads libpari's module, the window loads its module and Qt,
+// and a program without its modules says so instead of failing somewhere
+// in the loader.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@ namespace {
 using headlesstest::RunOptions;
 using headlesstest::RunProgram;
 
+/// 3 * 1000000000039 * 1000000000061 (both prime, by GNU factor).
+constexpr const char* kBalanced = "3000000000300000000007137";
+
 /// The loader lists every library it maps on stderr.
 RunOptions ListingLibraries() {
   RunOptions options;
@@ -27,7 +32,7 @@ RunOptions ListingLibraries() {
   return options;
 }
 
-TEST(WindowModule, TerminalCommandsLoadNoQt) {
+TEST(ProgramModules, TerminalCommandsLoadNeitherQtNorLibpari) {
   struct Case {
     std::vector<std::string> words;
     int status;
@@ -43,10 +48,22 @@ TEST(WindowModule, TerminalCommandsLoadNoQt) {
     EXPECT_EQ(run.status, c.status) << run.err;
     ASSERT_NE(run.err.find("libstdc++"), std::string::npos) << "no list of libraries: " << run.err;
     EXPECT_EQ(run.err.find("libQt6"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("libpari"), std::string::npos) << run.err;
   }
 }
 
-TEST(WindowModule, TheWindowLoadsItsModuleAndQt) {
+TEST(ProgramModules, AFactorReportAboveAWordLoadsLibpari) {
+  // 3 times two 13-digit primes: too large for the short rho walk, the
+  // library's sieve splits them.
+  const auto run = RunProgram({"scan", "--no-fermat", "--jobs=1", kBalanced}, ListingLibraries());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Prime Factors: 3 * 1000000000039 * 1000000000061;"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("lib/corvanictest/pari.so"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("libpari"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("libQt6"), std::string::npos) << run.err;
+}
+
+TEST(ProgramModules, TheWindowLoadsItsModuleAndQt) {
   // A platform Qt does not have: the module is loaded, Qt fails to start,
   // and the program ends with the no-display line.
   RunOptions options = ListingLibraries();
@@ -58,9 +75,9 @@ TEST(WindowModule, TheWindowLoadsItsModuleAndQt) {
   EXPECT_NE(run.err.find(": cannot open the window without a display;"), std::string::npos) << run.err;
 }
 
-TEST(WindowModule, AProgramWithoutItsModuleSaysSo) {
+TEST(ProgramModules, AProgramWithoutItsModulesSaysSo) {
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("window-module-" + std::to_string(getpid()));
+      std::filesystem::temp_directory_path() / ("program-modules-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / "corvanictest";
   std::filesystem::copy_file(CORVANIC_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
@@ -73,10 +90,16 @@ TEST(WindowModule, AProgramWithoutItsModuleSaysSo) {
                                   folder.string() + "/"))
       << run.err;
   EXPECT_EQ(run.out, "");
-  // The terminal commands need no module.
+  // A scan that needs no library runs as ever; a factor report that needs
+  // libpari names what is missing.
   const auto scan = headlesstest::RunCommand({copy.string(), "scan", "97"}, options);
   EXPECT_EQ(scan.status, 0) << scan.err;
   EXPECT_EQ(scan.out, "verdict\tPrime\nprimes\t97   :   1;   1   2   6\n");
+  const auto report = headlesstest::RunCommand(
+      {copy.string(), "scan", "--no-fermat", "--jobs=1", kBalanced}, options);
+  EXPECT_NE(report.err.find("Factorisation failed: cannot load libpari: no pari.so in the program's library folder"),
+            std::string::npos)
+      << report.err;
   std::filesystem::remove_all(folder);
 }
 
