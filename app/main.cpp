@@ -5,16 +5,18 @@
 // The window needs one: without any (no DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM), or when Qt cannot open the one named, the program says
 // so in one line and ends with status 1 instead of Qt's abort.
+// The program itself does not link Qt: the window is a module in the
+// program's private library folder (WindowEntry.h), loaded only to open it.
 
-#include <QString>
-#include <QtGlobal>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "desktop/DesktopApp.h"
+#include "WindowEntry.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/MessageText.h"
 #include "headless/ScanCommand.h"
@@ -40,17 +42,43 @@ std::string NoDisplayLine(const char* program) {
 }
 
 const char* programName = "corvanictest";
-QtMessageHandler qtHandler = nullptr;
 
-/// Qt ends the program with a fatal message when no platform plugin can
-/// start (a display that does not answer, a platform that is missing).
-void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
-    std::fputs(NoDisplayLine(programName).c_str(), stderr);
-    std::fflush(stderr);
-    std::_Exit(kExitNoDisplay);
+/// The folder of the running program's file (links resolved), with a
+/// trailing slash; empty when the system cannot say.
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+/// Loads the window module and runs the window. The module is where the
+/// install put it, CORVANIC_WINDOW_MODULE relative to the program's folder;
+/// in the build tree it is CORVANIC_BUILD_WINDOW_MODULE beside the program.
+int RunWindow(int argc, char** argv) {
+  const std::string folder = ProgramFolder();
+  std::string tried;
+  for (const char* place : {CORVANIC_WINDOW_MODULE, CORVANIC_BUILD_WINDOW_MODULE}) {
+    const std::string path = folder + place;
+    if (access(path.c_str(), F_OK) != 0) {
+      tried += (tried.empty() ? "" : ", ") + path;
+      continue;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = module != nullptr ? dlsym(module, CORVANIC_WINDOW_ENTRY) : nullptr;
+    if (entry == nullptr) {
+      const char* why = dlerror();
+      std::fprintf(stderr, "%s: cannot load the window: %s\n", headless::Escaped(programName).c_str(),
+                   headless::Escaped(why != nullptr ? why : path + ": no window entry").c_str());
+      return kExitNoDisplay;
+    }
+    return reinterpret_cast<CorvanicWindowEntry>(entry)(argc, argv, NoDisplayLine(programName).c_str(),
+                                                        kExitNoDisplay);
   }
-  qtHandler(type, context, text);
+  std::fprintf(stderr, "%s: cannot open the window: its module is missing (%s)\n",
+               headless::Escaped(programName).c_str(), headless::Escaped(tried).c_str());
+  return kExitNoDisplay;
 }
 
 bool Set(const char* name) {
@@ -95,6 +123,5 @@ int main(int argc, char** argv) {
     std::fputs(NoDisplayLine(programName).c_str(), stderr);
     return kExitNoDisplay;
   }
-  qtHandler = qInstallMessageHandler(OnQtMessage);
-  return desktop::RunDesktop(argc, argv);
+  return RunWindow(argc, argv);
 }

@@ -1,29 +1,23 @@
 #include "factors/Factorisation.h"
 
-#include <pari/pari.h>
-#include <signal.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <mutex>
 #include <numeric>
 #include <string>
-#include <thread>
 
 #include "bignum/WordRings.h"
+#include "factors/PariCalls.h"
 #include "factors/WideWords.h"
 #include "platform/RunError.h"
-
-// The quadratic sieve of the library's factor(): exported by libpari and
-// declared only in its private header.
-extern "C" GEN mpqs(GEN N);
 
 namespace factors {
 
@@ -188,187 +182,59 @@ void FactorWord(Word n, std::vector<Word>& primes) {
 }
 
 // ---------------------------------------------------------------------------
-// libpari: a context of its own on every thread that calls it. The library
-// keeps its state in thread-local storage; the thread that ran pari_init
-// must prepare the stack of every other thread (pari_thread_alloc), after
-// which each thread works on its own with no lock. So one home thread
-// starts the library the first time any thread needs it and prepares a
-// context for each calling thread once; the calls themselves run on the
-// caller's thread.
+// libpari, in a module of its own (factors/PariCalls.h): loaded the first
+// time a number needs it, so that a run that never does maps neither
+// libpari nor GMP.
 
-/// Room for PARI's work on each thread: a factorisation of a 96-bit number
-/// needs well under a megabyte (the stack is reserved, not touched); the
-/// prime table goes up to the limit.
-constexpr std::size_t kPariStack = std::size_t{8} << 20;
-constexpr ulong kPariPrimeLimit = 1u << 16;
-
-/// The thread that ran pari_init: it prepares the contexts of the others.
-class PariHome {
- public:
-  /// Runs `work` on the home thread and waits for it; starts the thread and
-  /// the library on the first call.
-  void run(const std::function<void()>& work) {
-    std::unique_lock lock(mutex_);
-    if (!started_) start();
-    callerTurn_.wait(lock, [&] { return job_ == nullptr; });
-    job_ = &work;
-    done_ = false;
-    wake_.notify_all();
-    callerTurn_.wait(lock, [&] { return done_; });
-    job_ = nullptr;
-    callerTurn_.notify_all();
+/// The folder of the object this code was linked into (the program, its
+/// window module, a test), with a trailing slash; empty when unknown.
+std::string OwnFolder() {
+  Dl_info info{};
+  link_map* map = nullptr;
+  std::string path;
+  if (dladdr1(reinterpret_cast<void*>(&OwnFolder), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+      map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
+    path = map->l_name;
+  } else {
+    // The program itself, which the loader names by no path.
+    std::string exe(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
+    exe.resize(static_cast<std::size_t>(length));
+    path = exe;
   }
-
-  static PariHome& instance() {
-    static PariHome* home = new PariHome;  // lives to the end of the process
-    return *home;
-  }
-
- private:
-  void start() {
-    // The thread takes no signals: Ctrl+C stays with the program's threads.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread([this] { loop(); }).detach();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    started_ = true;
-  }
-
-  void loop() {
-    // No signal handlers, no error exits, no GMP memory hooks: the program
-    // keeps its own Ctrl+C handling and allocation.
-    pari_init_opts(kPariStack, kPariPrimeLimit, INIT_DFTm | INIT_noINTGMPm);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return job_ != nullptr && !done_; });
-      (*job_)();
-      done_ = true;
-      callerTurn_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;        ///< the home thread waits for a job
-  std::condition_variable callerTurn_;  ///< callers wait for their result or their turn
-  const std::function<void()>* job_ = nullptr;
-  bool done_ = false;
-  bool started_ = false;
-};
-
-/// The library's context on the calling thread, from its first call to the
-/// thread's end.
-class PariContext {
- public:
-  PariContext() {
-    PariHome::instance().run([this] { pari_thread_alloc(&thread_, kPariStack, nullptr); });
-    (void)pari_thread_start(&thread_);
-  }
-  ~PariContext() {
-    pari_thread_close();
-    pari_thread_free(&thread_);
-  }
-  PariContext(const PariContext&) = delete;
-  PariContext& operator=(const PariContext&) = delete;
-
-  /// Makes sure the calling thread has its context.
-  static void enter() { thread_local PariContext context; }
-
- private:
-  pari_thread thread_{};
-};
-
-GEN ToPari(Magnitude n) { return uutoi(static_cast<ulong>(n >> 64), static_cast<ulong>(n)); }
-
-/// A non-negative PARI integer below 2^128.
-Magnitude FromPari(GEN value) {
-  Magnitude result = 0;
-  for (long i = lgefint(value) - 3; i >= 0; --i) {
-    result = (result << 64) | static_cast<ulong>(*int_W(value, i));
-  }
-  return result;
+  return path.substr(0, path.rfind('/') + 1);
 }
 
-/// Room for every distinct prime of a number below 2^96 (at most 21).
-constexpr int kMaxPrimes = 32;
-
-/// A library call's answer in plain storage: the code between the error
-/// catch's setjmp and longjmp owns nothing with a destructor.
-struct RawAnswer {
-  Magnitude primes[kMaxPrimes];
-  long exponents[kMaxPrimes];
-  int count;
-  int isPrime;
-  bool failed;
-  char message[200];
-};
-
-void RecordFailure(RawAnswer& out) {
-  out.failed = true;
-  char* text = pari_err2str(pari_err_last());
-  std::snprintf(out.message, sizeof out.message, "%s", text);
-  pari_free(text);
-}
-
-void RawFactorise(Magnitude n, RawAnswer& out) {
-  const pari_sp top = avma;
-  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
-  pari_TRY {
-    GEN table = Z_factor(ToPari(n));
-    GEN primes = gel(table, 1);
-    GEN exponents = gel(table, 2);
-    const long rows = lg(primes) - 1;
-    for (long i = 1; i <= rows && out.count < kMaxPrimes; ++i) {
-      out.primes[out.count] = FromPari(gel(primes, i));
-      out.exponents[out.count] = itos(gel(exponents, i));
-      ++out.count;
-    }
+/// The module's calls. It sits in the program's private library folder:
+/// beside the window module, CORVANIC_PRIVATE_DIR from the installed
+/// program, and lib/corvanictest in the build tree (from the program, or
+/// from the test and benchmark folders one level down).
+const PariCalls& LoadPari() {
+  const std::string folder = OwnFolder();
+  std::string why = std::string("no ") + kPariModule + " in the program's library folder";
+  for (const char* place : {"", CORVANIC_PRIVATE_DIR "/", "lib/corvanictest/", "../lib/corvanictest/"}) {
+    const std::string path = folder + place + kPariModule;
+    if (access(path.c_str(), F_OK) != 0) continue;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = module != nullptr ? dlsym(module, kPariCallsEntry) : nullptr;
+    if (entry != nullptr) return *reinterpret_cast<PariCallsEntry>(entry)();
+    const char* error = dlerror();
+    why = error != nullptr ? std::string(error) : path + ": no " + kPariCallsEntry;
+    break;
   }
-  pari_ENDCATCH;
-  set_avma(top);
+  LibraryFailed("cannot load libpari: " + why);
 }
 
-/// The library's quadratic sieve on its own, without the rho and
-/// elliptic-curve rounds that factor() runs first (the engine has run its
-/// own): the factors it splits n into, not all of them prime, with their
-/// exponents; none when it gives up.
-void RawSieve(Magnitude n, RawAnswer& out) {
-  const pari_sp top = avma;
-  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
-  pari_TRY {
-    GEN found = mpqs(ToPari(n));
-    if (found != nullptr && typ(found) == t_INT) {
-      out.primes[0] = FromPari(found);
-      out.exponents[0] = 1;
-      out.count = 1;
-    } else if (found != nullptr && typ(found) == t_VEC) {
-      // Triples of factor, exponent and a class the engine does not use.
-      const long entries = lg(found) - 1;
-      for (long i = 1; i + 1 <= entries && out.count < kMaxPrimes; i += 3) {
-        out.primes[out.count] = FromPari(gel(found, i));
-        out.exponents[out.count] = itos(gel(found, i + 1));
-        ++out.count;
-      }
-    }
-  }
-  pari_ENDCATCH;
-  set_avma(top);
+const PariCalls& Pari() {
+  static const PariCalls& calls = LoadPari();
+  return calls;
 }
 
-/// The library's primality proof.
-void RawIsPrime(Magnitude n, RawAnswer& out) {
-  const pari_sp top = avma;
-  pari_CATCH(CATCH_ALL) { RecordFailure(out); }
-  pari_TRY { out.isPrime = isprime(ToPari(n)) ? 1 : 0; }
-  pari_ENDCATCH;
-  set_avma(top);
-}
-
-RawAnswer AskPari(void (*call)(Magnitude, RawAnswer&), Magnitude n) {
-  PariContext::enter();
+RawAnswer AskPari(void (*PariCalls::*call)(Magnitude, RawAnswer&), Magnitude n) {
+  const PariCalls& pari = Pari();
   RawAnswer answer{};
-  call(n, answer);
+  (pari.*call)(n, answer);
   if (answer.failed) LibraryFailed(answer.message);
   return answer;
 }
@@ -429,9 +295,8 @@ void FactorWide(Magnitude n, int times, std::vector<PrimePower>& out) {
     FactorWide(n / d, times, out);
     return;
   }
-  PariContext::enter();
   RawAnswer sieved{};
-  RawSieve(n, sieved);
+  Pari().sieve(n, sieved);
   Magnitude product = 1;
   bool whole = !sieved.failed && sieved.count > 0;
   for (int i = 0; whole && i < sieved.count; ++i) {
@@ -463,7 +328,7 @@ void FactorWide(Magnitude n, int times, std::vector<PrimePower>& out) {
 
 std::vector<PrimePower> LibraryFactorise(Magnitude n) {
   if (n < 2) return {};
-  const RawAnswer raw = AskPari(RawFactorise, n);
+  const RawAnswer raw = AskPari(&PariCalls::factorise, n);
   std::vector<PrimePower> result;
   result.reserve(static_cast<std::size_t>(raw.count));
   for (int i = 0; i < raw.count; ++i) {
@@ -472,7 +337,7 @@ std::vector<PrimePower> LibraryFactorise(Magnitude n) {
   return result;
 }
 
-bool LibraryIsPrime(Magnitude n) { return AskPari(RawIsPrime, n).isPrime == 1; }
+bool LibraryIsPrime(Magnitude n) { return AskPari(&PariCalls::isPrime, n).isPrime == 1; }
 
 std::vector<PrimePower> Factorise(Magnitude n) {
   if (n < 2) return {};

@@ -17,7 +17,9 @@
 // rho walk for a small factor, and gives what is left to the library's
 // quadratic sieve. Both answer in microseconds to a couple of milliseconds
 // for any value below 2^96, so nothing here yields or looks at a stop
-// request. The library starts the first time a number needs it, not before.
+// request. The library starts the first time a number needs it, not before:
+// only then is its module (factors/PariCalls.h), and with it libpari and
+// GMP, loaded into the process.
 // Safe to call from any thread, and every thread works on its own: libpari
 // runs on the caller's thread, in a context that each thread gets on its
 // first call and keeps to its end. A failure inside libpari (none is known

@@ -2,7 +2,9 @@
 # Checks an installed CorvanicTest the way a desktop and a terminal user meet
 # it: the files under usr/, the desktop-entry and AppStream validators, the
 # icons, the man page, the bash completion, the changelog, the cluster job
-# script, and the installed program run without a display (scan, --version);
+# script, the private modules, and the installed program run without a
+# display (scan, a factor report through libpari, --version, and the window
+# finding its module);
 # a package also goes through lintian, which must find no error.
 #   check_install.sh --build BUILD   installs BUILD into a temporary root first
 #                                    (with $CMAKE, default cmake)
@@ -97,11 +99,34 @@ zcat "$man" | grep -q "^\.TH CORVANICTEST 1 .*CorvanicTest $version" || fail "th
 [[ $(zcat "$changelog" | head -1) == "corvanictest ($version) "* ]] ||
   fail "the changelog's newest entry is not of version $version"
 
+# The program loads Qt only to open the window and libpari only when a
+# number needs it: they are linked by the modules in the program's private
+# folder, not by the program.
+private=$(echo "$usr"/lib/*/corvanictest)
+module=$private/window.so
+for file in "$module" "$private/pari.so"; do
+  [[ -f $file ]] || fail "missing usr/lib/<arch>/corvanictest/${file##*/}"
+done
+needed() { LC_ALL=C readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+grep -q '^libQt6\|^libpari' <<<"$(needed "$program")" &&
+  fail "the program links Qt or libpari: $(needed "$program" | tr '\n' ' ')"
+grep -qx 'libQt6Widgets.so.6' <<<"$(needed "$module")" || fail "the window module does not link Qt 6 Widgets"
+grep -q '^libpari' <<<"$(needed "$private/pari.so")" || fail "the libpari module does not link libpari"
+# The installed program finds its module: with a platform Qt does not have,
+# Qt starts from the module and fails, and the program says it needs a display.
+window=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nonesuch "$program" 2>&1 >/dev/null) && status=0 || status=$?
+[[ $status == 1 && $window == *"$program: cannot open the window without a display;"* ]] ||
+  fail "the installed window does not start (status $status): $window"
+
 expected=$'verdict\tPrime\nprimes\t97   :   1;   1   2   6'
 out=$("$program" scan 97 2>/dev/null) || fail "scan 97 exited with $?"
 [[ $out == "$expected" ]] || fail "scan 97 printed: $out"
 primes=$("$program" scan 1 100 2>/dev/null | grep -c '^primes') || true
 [[ $primes == 25 ]] || fail "scan 1 100 filed $primes primes, not 25"
+# A factor report that needs libpari (the sieve splits the two 13-digit primes).
+report=$("$program" scan --no-fermat --jobs=1 3000000000300000000007137 2>&1) || fail "the factor report exited with $?"
+[[ $report == *"Prime Factors: 3 * 1000000000039 * 1000000000061;"* && $report != *"failed"* ]] ||
+  fail "the factor report above 2^64 printed: $report"
 
 # --- the man page: formats without warnings and describes every option
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
