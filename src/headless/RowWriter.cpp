@@ -169,14 +169,7 @@ std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t siz
     const std::string_view line = rows.substr(at, lineEnd - at);
     const std::string_view list = line.substr(0, line.find('\t'));
     at = lineEnd + 1;
-    if (list == "verdict") {
-      // A single number's verdict follows its row and belongs to its number:
-      // the boundary is after it.
-      if (!found && numbers > 0 && at >= from) {
-        found = RowMark{written_ + at, NumberAt(start.next, numbers), counts};
-      }
-      continue;
-    }
+    if (list == "verdict") continue;  // a single number's verdict comes before its row
     const auto named = std::find_if(kListNames.begin(), kListNames.end(),
                                     [&](const char* name) { return list == name; });
     if (named == kListNames.end()) return std::nullopt;
@@ -186,9 +179,7 @@ std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t siz
     if (belowTwo && NumberAt(start.next, numbers) >= two) belowTwo = false;
     if (!belowTwo) ++counts.tested;
     ++numbers;
-    if (!found && at >= from && !rows.substr(at).starts_with("verdict\t")) {
-      found = RowMark{written_ + at, NumberAt(start.next, numbers), counts};
-    }
+    if (!found && at >= from) found = RowMark{written_ + at, NumberAt(start.next, numbers), counts};
   }
   // The boundaries found must be those the two marks tell.
   if (numbers != CountNumbers(start.next, end.next - platform::Number(1)) ||

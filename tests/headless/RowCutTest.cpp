@@ -108,8 +108,9 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
   }
 }
 
-// A single number's verdict row belongs to its number: a stop while the
-// number's long row is still going out writes the verdict too.
+// A single number's verdict row comes before its row and belongs to its
+// number: a stop while the number's long row is going out writes both, and
+// never the verdict alone.
 TEST(RowCut, AVerdictStaysWithItsNumber) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -123,7 +124,7 @@ TEST(RowCut, AVerdictStaysWithItsNumber) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 25 kB/s
     }
   });
-  const std::string rows = "primes\t7   :" + std::string(20000, '1') + "\nverdict\tPrime\n";
+  const std::string rows = "verdict\tPrime\nprimes\t7   :" + std::string(20000, '1') + "\n";
   RowCounts counts;
   counts.rows[0] = 1;
   counts.tested = 1;
