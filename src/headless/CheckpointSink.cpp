@@ -2,17 +2,14 @@
 
 #include "headless/CheckpointSink.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "headless/HeadlessPlatform.h"
-#include "headless/MessageText.h"
 #include "headless/Progress.h"
 #include "headless/ResumeLine.h"
 #include "headless/RowWriter.h"
 #include "headless/RunFiles.h"
 #include "headless/ScanOptions.h"
-#include "headless/ScanOutcome.h"
 #include "headless/ScanPlan.h"
 
 namespace headless {
@@ -36,13 +33,14 @@ void CheckpointSink::begin(const ScanOptions& options, const Plan& plan) {
 }
 
 bool CheckpointSink::write(std::string_view rows) {
+  if (failed()) return false;
   out_.finishedRows(rows);
   if (!checkpointPath_.empty()) crc_ = Crc32(rows, crc_);
   return true;
 }
 
 void CheckpointSink::reached(const platform::Number& next, const RowCounts& counts) {
-  if (out_.cut()) return;  // the run ends where the output was cut
+  if (out_.cut() || failed()) return;  // the run ends where the output was cut, or failed
   next_ = next;
   counts_ = counts;
   lengthAtNext_ = out_.length();
@@ -56,6 +54,7 @@ void CheckpointSink::reached(const platform::Number& next, const RowCounts& coun
 }
 
 bool CheckpointSink::keepGoing() {
+  if (failed()) return false;
   const auto now = Clock::now();
   if (now - lastFlush_ >= std::chrono::milliseconds(100)) {
     lastFlush_ = now;
@@ -67,8 +66,9 @@ bool CheckpointSink::keepGoing() {
 
 void CheckpointSink::checkpoint() {
   lastCheckpoint_ = Clock::now();
-  if (checkpointPath_.empty() || !haveNext_) return;
+  if (checkpointPath_.empty() || !haveNext_ || failed()) return;
   out_.sync();
+  if (out_.failure()) return;  // the rows the checkpoint would count are not all there
   // A cut at a stop is where the rows end.
   const RowMark at = out_.cut() ? *out_.cut() : RowMark{lengthAtNext_, next_, counts_};
   CheckpointData data = base_;
@@ -81,6 +81,7 @@ void CheckpointSink::checkpoint() {
   if (at.length != lengthAtNext_) {
     if (const auto failure = Crc32OfFile(out_.fd(), at.length, data.crc)) {
       FailCheckpoint(*failure);
+      return;
     }
   }
   // pseudoCount grows with every report; a report whose line could not be
@@ -93,10 +94,11 @@ void CheckpointSink::checkpoint() {
 
 void CheckpointSink::FailCheckpoint(const std::string& failure) {
   progress_.clear();
-  std::fprintf(stderr, "Error: cannot write the checkpoint: %s\n", Escaped(failure).c_str());
-  std::fflush(stderr);
-  std::_Exit(kExitRunError);
+  failure_ = failure;
+  out_.abandon();
 }
+
+bool CheckpointSink::failed() const { return failure_.has_value() || out_.failure().has_value(); }
 
 std::chrono::milliseconds CheckpointSink::CheckpointEvery() {
   const char* text = std::getenv("CORVANIC_CHECKPOINT_EVERY_MS");

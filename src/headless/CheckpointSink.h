@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,13 +40,22 @@ class CheckpointSink final : public RowSink {
 
   /// Replaces the checkpoint with the last number boundary reached; the
   /// rows file is made durable first, so that its length holds those rows.
+  /// Nothing is written once the rows or the checkpoint have failed.
   void checkpoint();
+
+  /// Why the checkpoint could not be written, if it could not: the run
+  /// ends, and no row after that moment is written.
+  [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
 
  private:
   std::string checkpointPath_;  ///< empty: no checkpoint is kept
   CheckpointData base_;         ///< what the checkpoint held when the run began
+  std::optional<std::string> failure_;  ///< why the checkpoint could not be written
 
-  [[noreturn]] void FailCheckpoint(const std::string& failure);
+  /// Records the checkpoint's failure and ends the output.
+  void FailCheckpoint(const std::string& failure);
+  /// The rows or the checkpoint failed: the scan is to end.
+  [[nodiscard]] bool failed() const;
 
   using Clock = std::chrono::steady_clock;
   /// A second between checkpoints; the tests ask for less with

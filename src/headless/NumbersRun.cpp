@@ -29,6 +29,7 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   if (!plan.resumed) {
     sink.reached(Number(0), RowCounts{});
     sink.checkpoint();
+    if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
   }
 
   NumberListPlan list;
@@ -52,6 +53,7 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   progress.clear();
   sink.checkpoint();
 
+  if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
   return OutcomeOf(end);
 }
 

@@ -15,12 +15,12 @@
 #include "headless/Progress.h"
 #include "headless/ResumeLine.h"
 #include "headless/RowWriter.h"
-#include "headless/ScanCommand.h"
 #include "headless/ScanOptions.h"
 #include "headless/ScanPlan.h"
 #include "headless/ScanRuns.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
+#include "scan/RunControl.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
 #include "window/Behaviour.h"
@@ -163,6 +163,7 @@ class OneWorkerRun {
                    entry.list->list(entry.list->listCount() - 1));
         }
         if (entry.endsNumber) finishNumber();
+        stopOnFailedWrite();
         raiseTestSignals();
       };
     }
@@ -176,6 +177,14 @@ class OneWorkerRun {
     }
     finished_.counts.tested = form_.state.testedCount - testedBefore_;
     out_.finishNumber();
+  }
+
+  /// A failed write ends the run after the number under test (the rows
+  /// are dropped from then on); the command reports the failure.
+  void stopOnFailedWrite() {
+    if (!out_.failure() || stoppedOnFailure_) return;
+    stoppedOnFailure_ = true;
+    scan::PauseRun(form_);
   }
 
   void raiseTestSignals() {
@@ -194,6 +203,7 @@ class OneWorkerRun {
       if (caption == "Prime" || caption == "Composite") {
         out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, caption);
       }
+      stopOnFailedWrite();
     };
   }
 
@@ -203,11 +213,14 @@ class OneWorkerRun {
   void handleHost(Progress& progress) {
     host_.onHeartbeat = [this, &progress] {
       out_.flushFinished();
+      stopOnFailedWrite();
+      if (out_.failure()) return;
       progress.show(form_.state.curN, form_.state.testedCount - testedBefore_, elapsed_());
     };
     host_.onStopAtOnce = [this, &progress](int signal) {
       out_.flushFinished();
       progress.clear();
+      if (out_.failure()) return;  // no row after the failure: no resume line either
       const Number from = out_.cut()     ? out_.cut()->next
                           : lastFinished_ ? *lastFinished_ + 1
                                           : form_.state.startN;
@@ -215,7 +228,6 @@ class OneWorkerRun {
       std::fflush(stderr);
       std::_Exit(128 + signal);
     };
-    host_.onEnd = [this] { out_.flushAll(); };
   }
 
   Outcome outcomeOf(const scan::RunEnd& end) const {
@@ -226,17 +238,9 @@ class OneWorkerRun {
       // A stop cut the output short of the run's end: the run goes on there.
       return CutOutcome(out_.cut()->next, out_.cut()->counts, signal);
     }
-    Outcome outcome;
+    Outcome outcome = OutcomeOf(end, signal);
     for (std::size_t i = 0; i < kListNames.size(); ++i) outcome.counts.rows[i] = lists_[i].rows;
     outcome.counts.tested = writing_ ? form_.state.testedCount - testedBefore_ : 0;
-    outcome.status = ExitStatus(end, signal);
-    if (end.isError()) {
-      outcome.reason = "error";
-      outcome.error = end.message;
-    } else if (end.isStopped()) {
-      outcome.reason = "interrupted";
-      outcome.resumeFrom = end.resumeN;
-    }
     return outcome;
   }
 
@@ -255,6 +259,7 @@ class OneWorkerRun {
                                     {&form_.lsResistant, kListNames[3], false},
                                     {&form_.lsPseudo, kListNames[4], false}};
   std::vector<TestSignal> testSignals_;
+  bool stoppedOnFailure_ = false;   ///< a failed write has asked the run to stop
   bool writing_ = true;             ///< the run is in the stretch: its rows are filed
   std::uint64_t testedBefore_ = 0;  ///< testedCount when the stretch began
   /// The last number whose rows are all filed, for a stop at once, and the

@@ -38,6 +38,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   // A new checkpoint is there before the first row: a run killed before
   // its next one goes on from the start of its rows instead of after them.
   if (!plan.resumed) sink.checkpoint();
+  if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
 
   JobsPlan jobs = JobsPlanOf(options, plan);
   jobs.jobs = plan.jobs;
@@ -55,6 +56,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   // Every end leaves a checkpoint of where the run stands.
   sink.checkpoint();
 
+  if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
   if (const auto& cut = out.cut()) {
     // A stop cut the output short of where the scan ended: the run goes on
     // at the cut.

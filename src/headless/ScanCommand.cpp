@@ -123,36 +123,46 @@ Outcome RunPlan(const std::string& program, const ScanOptions& options, const Pl
     outcome = RunWorkers(options, plan, out, elapsed);
   }
   out.flushAll();
+  // A failed write ends the run whatever the engine made of it.
+  if (const auto& error = out.failure()) return WriteFailedOutcome(*error);
   return outcome;
 }
 
 /// The --summary file; one that cannot be written fails a run that would
-/// have succeeded.
+/// have succeeded. A failed write of the rows or the checkpoint leaves it
+/// out, as the counts line.
 void WriteSummary(const ScanOptions& options, const Plan& plan, Outcome& outcome) {
   const auto& summary = options.value(ScanOption::Summary);
-  if (!summary) return;
+  if (!summary || outcome.endsAtFailure()) return;
   const std::string json = SummaryJson(outcome, SummaryCommandKeys(options, plan.jobs));
   if (const auto problem = ReplaceFile(*summary, json)) {
     std::fprintf(stderr, "Error: cannot write the summary: %s\n", Escaped(*problem).c_str());
-    if (outcome.status == kExitDone) outcome.status = kExitRunError;
+    if (outcome.kind == EndKind::Completed) outcome.kind = EndKind::Failed;
   }
 }
 
 /// Says on stderr how the run ended, and returns its exit status.
 int ReportEnd(const std::string& program, const ScanOptions& options, const Plan& plan,
               const Outcome& outcome) {
-  if (outcome.status == kExitRunError) {
-    if (!outcome.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(outcome.error).c_str());
-    return kExitRunError;
+  switch (outcome.kind) {
+    case EndKind::Failed:
+    case EndKind::WriteFailed:
+      if (!outcome.error.empty()) {
+        std::fprintf(stderr, "Error: %s\n", Escaped(outcome.error).c_str());
+      }
+      break;
+    case EndKind::Interrupted:
+      // On a terminal an interrupted run says what it did too.
+      if (isatty(STDERR_FILENO) != 0) PrintCounts(outcome);
+      PrintInterrupted(program, options, plan, outcome);
+      break;
+    case EndKind::ClosedPipe:
+      break;  // quietly, as SIGPIPE would have ended it
+    case EndKind::Completed:
+      PrintCounts(outcome);
+      break;
   }
-  if (outcome.status != kExitDone) {
-    // On a terminal an interrupted run says what it did too.
-    if (isatty(STDERR_FILENO) != 0) PrintCounts(outcome);
-    PrintInterrupted(program, options, plan, outcome);
-    return outcome.status;
-  }
-  PrintCounts(outcome);
-  return kExitDone;
+  return outcome.status();
 }
 
 }  // namespace

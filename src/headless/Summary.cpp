@@ -43,8 +43,8 @@ std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
   json += "\"tested\": " + std::to_string(outcome.counts.tested) + ", \"elapsed_seconds\": " +
-          seconds + ", " + command + ", \"exit_reason\": \"" + outcome.reason +
-          "\", \"exit_status\": " + std::to_string(outcome.status);
+          seconds + ", " + command + ", \"exit_reason\": \"" + outcome.reason() +
+          "\", \"exit_status\": " + std::to_string(outcome.status());
   if (!outcome.error.empty()) {
     json += ", \"error\": ";
     AppendJsonText(json, outcome.error);
