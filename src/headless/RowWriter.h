@@ -126,7 +126,7 @@ class RowWriter {
   void flushAll() { write(buffer_.size()); }
 
   /// Called before each write (clears a progress line on a shared terminal)
-  /// and before the message of a failed write.
+  /// and when a write fails other than on a closed pipe, before its message.
   std::function<void()> beforeWrite;
 
   /// Asked between write calls: true once the run is to stop.
