@@ -129,10 +129,4 @@ void HeadlessPlatform::messageBox(const std::string& text, const std::string& ca
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), Escaped(text).c_str());
 }
 
-void HeadlessPlatform::endProgram() {
-  if (onEnd) onEnd();
-  std::fflush(stdout);
-  std::exit(0);
-}
-
 }  // namespace headless

@@ -72,7 +72,10 @@ class HeadlessPlatform final : public platform::Platform {
   /// The message on stderr: there is nobody to close a box.
   void messageBox(const std::string& text, const std::string& caption,
                   platform::MessageIcon icon) override;
-  void endProgram() override;
+  /// Nobody closes the window here (no key, no button reaches it), so a
+  /// request to end the program is let go; the command ends as its run
+  /// ends.
+  void endProgram() override {}
   std::int32_t tickCount() override { return platform::SystemTickCount(); }
   /// Nothing is drawn, so nothing is measured: every text and the scroll
   /// bar are 0 pixels wide.
@@ -85,8 +88,6 @@ class HeadlessPlatform final : public platform::Platform {
   /// Called at the first yield after a second stop signal, with the first
   /// one (the exit status is 128 + it); it must end the program.
   std::function<void(int signal)> onStopAtOnce;
-  /// Called before the program ends from inside the run (flushes output).
-  std::function<void()> onEnd;
   /// Drops message boxes instead of writing them: for a form that only
   /// reads the options, whose messages the run's own form gives again.
   bool quietMessages = false;

@@ -5,21 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "headless/Stretch.h"
 #include "headless/Json.h"
 
 namespace headless {
-
-namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitClosedPipe = 128 + 13;  // as SIGPIPE's own end
-
-}  // namespace
 
 RowWriter::RowWriter(int fd, std::size_t block, std::uint64_t base)
     : fd_(fd), block_(block), length_(base), written_(base) {
@@ -95,8 +85,8 @@ void RowWriter::finishNumber() {
 }
 
 void RowWriter::write(std::size_t size) {
-  if (cut_) {
-    // Nothing after a cut goes out.
+  if (cut_ || failure_ || abandoned_) {
+    // Nothing after a cut or a failure goes out.
     buffer_.clear();
     finished_ = 0;
     return;
@@ -126,8 +116,10 @@ void RowWriter::write(std::size_t size) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, std::min(stop - done, most));
     if (stopping_) stopWrites_ += Clock::now() - began;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    if (n == 0) fail(EIO);
+    if (n <= 0) {
+      fail(n < 0 ? errno : EIO);
+      return;
+    }
     done += static_cast<std::size_t>(n);
   }
   written_ += stop;
@@ -191,17 +183,19 @@ std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t siz
 
 void RowWriter::sync() {
   flushAll();
+  if (failure_ || abandoned_) return;
   struct stat info {};
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
   if (fsync(fd_) != 0) fail(errno);
 }
 
 void RowWriter::fail(int error) {
-  if (error == EPIPE) std::_Exit(kExitClosedPipe);
-  if (beforeWrite) beforeWrite();
-  std::fprintf(stderr, "Error: cannot write the results: %s\n", std::strerror(error));
-  std::fflush(stderr);
-  std::_Exit(kExitWriteFailed);
+  // A closed pipe ends the output quietly; any other failure is reported,
+  // after the progress line is taken off a shared terminal.
+  if (error != EPIPE && beforeWrite) beforeWrite();
+  failure_ = error;
+  buffer_.clear();
+  finished_ = 0;
 }
 
 }  // namespace headless

@@ -9,9 +9,11 @@
 // boundary, and a run stopped inside a number can be continued at that
 // number without repeating a row. flushAll writes the rest at the run's end.
 //
-// A write that fails ends the program at once: a closed pipe quietly with
-// status 141, as if SIGPIPE had ended it, any other failure with
-// "Error: cannot write the results: <reason>" on stderr and status 1.
+// A write that fails is recorded (failure()) and ends the output: nothing
+// is written after it. The run then stops at once, and the command ends a
+// closed pipe quietly with status 141, as if SIGPIPE had ended it, and any
+// other failure with "Error: cannot write the results: <reason>" and status
+// 1 (ScanOutcome.h).
 //
 // Bytes go out at most kWriteBytes per call, and between calls the writer
 // asks whether the run is to stop. A stop does not wait for a slow reader
@@ -124,7 +126,7 @@ class RowWriter {
   void flushAll() { write(buffer_.size()); }
 
   /// Called before each write (clears a progress line on a shared terminal)
-  /// and before the message of a failed write.
+  /// and when a write fails other than on a closed pipe, before its message.
   std::function<void()> beforeWrite;
 
   /// Asked between write calls: true once the run is to stop.
@@ -138,6 +140,14 @@ class RowWriter {
   /// been written, or will be.
   [[nodiscard]] const std::optional<RowMark>& cut() const { return cut_; }
 
+  /// The error (errno) of the write or sync that failed, if one did:
+  /// nothing after it has been written, or will be.
+  [[nodiscard]] const std::optional<int>& failure() const { return failure_; }
+  /// Writes nothing more: the run ends on a failure elsewhere (the
+  /// checkpoint), and the rows after that moment are left out as a failed
+  /// write leaves them.
+  void abandon() { abandoned_ = true; }
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -150,7 +160,8 @@ class RowWriter {
                                                     const RowMark& end) const;
   /// Whether the writes since a stop have used up kStopGrace.
   bool pastGrace();
-  [[noreturn]] void fail(int error);
+  /// Records a failed write; the rows not written are dropped.
+  void fail(int error);
 
   int fd_;
   std::size_t block_;
@@ -160,6 +171,8 @@ class RowWriter {
   std::uint64_t written_ = 0;  ///< the base and every byte written
   std::optional<RowMark> lastMark_;  ///< the boundary at the start of the buffer, if known
   std::optional<RowMark> cut_;
+  std::optional<int> failure_;        ///< errno of the write that failed
+  bool abandoned_ = false;            ///< nothing more is written
   bool stopping_ = false;             ///< a stop has been seen
   Clock::duration stopWrites_{};      ///< time spent writing since then
 };

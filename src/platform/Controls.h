@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/RowRing.h"
+#include "platform/RowTextBudget.h"
+
 namespace platform {
 
 /// System colours by role, numbered as the platform's colour indices.
@@ -68,86 +71,6 @@ struct Rect {
 
 class Form;
 class ListBox;
-
-/// A list's rows: a ring buffer with O(1) append and O(1) removal at both
-/// ends, which allocates only when it grows past the most rows it has held.
-/// (A deque would allocate and free a block every few rows in a list that
-/// keeps dropping its oldest row as it appends.)
-template <class T>
-class RowRing {
- public:
-  [[nodiscard]] std::size_t size() const { return size_; }
-  T& operator[](std::size_t i) { return items_[(head_ + i) & (items_.size() - 1)]; }
-  const T& operator[](std::size_t i) const { return items_[(head_ + i) & (items_.size() - 1)]; }
-  T& front() { return (*this)[0]; }
-  void push_back(T item) {
-    if (size_ == items_.size()) grow();
-    items_[(head_ + size_) & (items_.size() - 1)] = std::move(item);
-    ++size_;
-  }
-  void pop_front() {
-    items_[head_] = T{};
-    head_ = (head_ + 1) & (items_.size() - 1);
-    --size_;
-  }
-  void pop_back() {
-    (*this)[size_ - 1] = T{};
-    --size_;
-  }
-  /// Removes item i; the items after it move up by one.
-  void erase(std::size_t i) {
-    for (; i + 1 < size_; ++i) (*this)[i] = std::move((*this)[i + 1]);
-    pop_back();
-  }
-  void clear() {
-    while (size_ > 0) pop_back();
-    head_ = 0;
-  }
-
- private:
-  void grow() {
-    std::vector<T> bigger(items_.empty() ? 16 : 2 * items_.size());
-    for (std::size_t i = 0; i < size_; ++i) bigger[i] = std::move((*this)[i]);
-    items_ = std::move(bigger);
-    head_ = 0;
-  }
-  std::vector<T> items_;  ///< capacity: 0 or a power of two
-  std::size_t head_ = 0;  ///< index of the first item
-  std::size_t size_ = 0;
-};
-
-/// The row text that the budgeted lists of one window keep together. Once
-/// their rows hold more than the limit (in bytes of text), the oldest rows
-/// go, oldest by filing order across all of the lists, as the row cap drops
-/// them: through ListBox::removeItem(0), with its top-row and selection
-/// rules. The newest row of each list always stays, so a limit of 0 keeps
-/// exactly one row per list.
-class RowTextBudget {
- public:
-  /// 64 MB: at most about 640 rows of the longest kind (100,000 characters
-  /// of residues), and every row of the default scans up to 10^18.
-  static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
-
-  [[nodiscard]] std::size_t limit() const { return limit_; }
-  /// Sets the limit and drops rows at once if they exceed it.
-  void setLimit(std::size_t bytes);
-  /// Bytes of row text the budgeted lists hold now.
-  [[nodiscard]] std::size_t used() const { return used_; }
-
- private:
-  friend class ListBox;
-  void join(ListBox& list);
-  void leave(ListBox& list);
-  std::uint64_t nextSerial() { return ++serial_; }
-  /// Drops the oldest rows while the lists hold more than the limit.
-  void enforce();
-
-  std::size_t limit_ = kDefaultLimit;
-  std::size_t used_ = 0;
-  std::uint64_t serial_ = 0;       ///< filing order of the budgeted rows
-  std::vector<ListBox*> members_;  ///< the budgeted lists, in joining order
-  bool enforcing_ = false;         ///< a drop is under way (no nested drops)
-};
 
 class Control {
  public:

@@ -3,8 +3,8 @@
 // and Root). Each reads its option controls at the moment it needs them, so
 // a change made inside a yield applies from the next read; what a stage
 // derives from an option text is remade only when the text box's change
-// count has moved since (TextSeen). The Fermat residue runs on machine words
-// from the number itself, with the values its hexadecimal texts would hold.
+// count has moved since (TextSeen).
+// The Fermat residue itself is in FermatResidue.cpp.
 
 #include <algorithm>
 #include <charconv>
@@ -16,8 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "bignum/Module1.h"
-#include "bignum/Module2.h"
 #include "factors/TrialDivision.h"
 #include "platform/CheckedMath.h"
 #include "platform/Controls.h"
@@ -91,8 +89,6 @@ void ResidueText::appendTo(std::string& row) const {
 
 namespace {
 
-/// 2^31: from here on the Fermat test goes through DecToHex and HexToDec.
-const Number kTwoTo31 = Number(std::int64_t{2147483648});
 /// Below 10^15 a Number and its double are the same whole value.
 const Number kExactDoubleLimit = Number(std::int64_t{1000000000000000});
 
@@ -103,26 +99,6 @@ bool BaseReachesNumber(double b, const Number& n, double nDouble, bool nIsSmall)
   if (b < 1e15) return false;
   return Number::FromDouble(b) >= n;
 }
-
-/// b^n mod n through the hexadecimal texts: NumberToHex8 and HexToNumber
-/// below 2^31, DecToHex and HexToDec from there on. The word path below
-/// gives the same values; this serves the operands it leaves alone.
-double FermatResidueByTexts(platform::Platform& platform, const Number& n, double nDouble,
-                            double b) {
-  if (n < kTwoTo31) {
-    const std::string modulus = bignum::NumberToHex8(nDouble);
-    const std::string base = bignum::NumberToHex8(b);
-    return bignum::HexToNumber(bignum::ModPowHex(base, modulus, modulus, platform));
-  }
-  const std::string modulus = bignum::DecToHex(n);
-  const std::string base = bignum::DecToHex(b);
-  const auto residue = bignum::HexToDec(bignum::ModPowHex(base, modulus, modulus, platform));
-  if (!residue) throw RunError(ErrorKind::Overflow);  // 24 digits: HexToDec has no value
-  return residue->toDouble();
-}
-
-/// From 2^92 on a residue has 24 hexadecimal digits, more than HexToDec reads.
-constexpr bignum::Word kHexToDecLimit = bignum::Word{1} << 92;
 
 /// The leading numeric value of a text box's text, remade when it changed.
 double LeadingValueOf(const platform::TextBox& box, TextSeen& seen, double& value) {
@@ -183,36 +159,6 @@ double NextCounter(double k, double step) {
   const double next = k + step;
   if (next == k) throw RunError(ErrorKind::Overflow);
   return next;
-}
-
-double FermatResidue(platform::Platform& platform, ScanRun& run, const Number& n, double nDouble,
-                     double b) {
-  // The values the hexadecimal texts would hold: below 2^31 the modulus is
-  // n as NumberToHex8 converts it (rounded half to even; past 2^31 - 1 an
-  // overflow) and the residue is that of HexToNumber, the value itself; from
-  // 2^31 on the modulus is floor(n) as DecToHex writes it, and a residue of
-  // more than 23 hexadecimal digits is HexToDec's missing value. A base from
-  // 10^15 on (DecToHex keeps 15 digits of a double) or not below the
-  // modulus (a fractional n) goes through the texts. The modulus is made at
-  // the first base of the number, and so is the comparison with 2^31.
-  if (!run.fermatModulus) {
-    if (n < 10) return factors::ModOf(std::pow(b, nDouble) - b, n);
-    const bool small = n < kTwoTo31;
-    run.fermatModulus = FermatModulus{
-        small ? static_cast<bignum::Word>(platform::ToInt32(nDouble))
-              : platform::Floor(n).coefficient(),
-        small};
-  }
-  const bignum::Word modulus = run.fermatModulus->value;
-  const bool small = run.fermatModulus->belowTwoTo31;
-  if (!(b < 1e15) || static_cast<bignum::Word>(b) >= modulus) {
-    return FermatResidueByTexts(platform, n, nDouble, b);
-  }
-  const bignum::Word residue =
-      bignum::ModPowWords(static_cast<bignum::Word>(b), modulus, modulus, platform);
-  if (small) return static_cast<double>(static_cast<std::int32_t>(residue));
-  if (residue >= kHexToDecLimit) throw RunError(ErrorKind::Overflow);
-  return Number::FromParts(false, residue, 0).toDouble();
 }
 
 // ---------------------------------------------------------------------------

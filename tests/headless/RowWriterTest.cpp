@@ -1,9 +1,12 @@
 // The output path of the scan command: what a flush writes, and how a
-// failed write ends the program.
+// failed write ends the output.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -48,22 +51,47 @@ TEST(RowWriter, WritesWholeNumbersOnly) {
   EXPECT_TRUE(file.text().ends_with("\nverdict\tPrime\n"));
 }
 
-// A closed pipe while SIGPIPE is ignored (the command's own tests cover
-// /dev/full, a closed stdout and the default SIGPIPE): the quiet end that
-// SIGPIPE would have given.
-TEST(RowWriter, AClosedPipeEndsQuietly) {
-  EXPECT_EXIT(
-      {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
-        close(ends[0]);
-        signal(SIGPIPE, SIG_IGN);
-        headless::RowWriter out(ends[1]);
-        out.row("primes", "2   :   ");
-        out.flushAll();
-        std::exit(0);
-      },
-      testing::ExitedWithCode(141), "^$");
+// A failed write is recorded, not ended on: the command turns it into its
+// status (the command's own tests cover /dev/full, a closed stdout and the
+// default SIGPIPE). Nothing after it is written, so no later row can follow
+// a gap.
+TEST(RowWriter, AFailedWriteIsRecordedAndEndsTheOutput) {
+  struct Case {
+    const char* name;
+    int expected;
+  };
+  for (const Case& c : {Case{"closed pipe", EPIPE}, Case{"full device", ENOSPC}}) {
+    SCOPED_TRACE(c.name);
+    int fd = -1;
+    int ends[2] = {-1, -1};
+    if (c.expected == EPIPE) {
+      ASSERT_EQ(pipe(ends), 0);
+      close(ends[0]);
+      fd = ends[1];
+    } else {
+      fd = open("/dev/full", O_WRONLY);
+      ASSERT_GE(fd, 0);
+    }
+    const auto before = signal(SIGPIPE, SIG_IGN);
+    int cleared = 0;
+    {
+      headless::RowWriter out(fd);
+      out.beforeWrite = [&cleared] { ++cleared; };
+      out.row("primes", "2   :   ");
+      out.flushAll();
+      ASSERT_TRUE(out.failure().has_value());
+      EXPECT_EQ(*out.failure(), c.expected);
+      const int clearedAtFailure = cleared;
+      out.row("primes", "3   :   ");
+      out.finishNumber();
+      out.flushAll();
+      out.sync();
+      EXPECT_EQ(cleared, clearedAtFailure) << "no write is tried after the failure";
+      EXPECT_EQ(*out.failure(), c.expected);
+    }
+    signal(SIGPIPE, before);
+    close(fd);
+  }
 }
 
 }  // namespace

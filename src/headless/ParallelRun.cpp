@@ -1,0 +1,75 @@
+// The parallel scan of the command's stretch (RunWorkers in ScanRuns.h).
+
+#include <cstdlib>
+
+#include "headless/CheckpointSink.h"
+#include "headless/HeadlessPlatform.h"
+#include "headless/Jobs.h"
+#include "headless/Progress.h"
+#include "headless/RowWriter.h"
+#include "headless/ScanOptions.h"
+#include "headless/ScanPlan.h"
+#include "headless/ScanRuns.h"
+#include "window/OptionHandlers.h"
+
+namespace headless {
+
+namespace {
+
+/// The options' window and rows over the plan's stretch.
+JobsPlan JobsPlanOf(const ScanOptions& options, const Plan& plan) {
+  JobsPlan jobs;
+  jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
+  jobs.first = plan.first;
+  jobs.last = plan.last;
+  jobs.lists = ListsOption(options);
+  jobs.format = FormatOption(options);
+  return jobs;
+}
+
+}  // namespace
+
+Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
+                   const std::function<double()>& elapsed) {
+  Progress progress(out, plan.first, plan.last);
+  CheckpointSink sink(out, progress, elapsed);
+  sink.begin(options, plan);
+  sink.reached(plan.first, RowCounts{});
+  // A new checkpoint is there before the first row: a run killed before
+  // its next one goes on from the start of its rows instead of after them.
+  if (!plan.resumed) sink.checkpoint();
+  if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
+
+  JobsPlan jobs = JobsPlanOf(options, plan);
+  jobs.jobs = plan.jobs;
+  jobs.quiet = options.isSet(ScanOption::Quiet);
+  // Values carried between numbers need one window for the whole stretch,
+  // started at the range's first number.
+  if (plan.carries) jobs.replayFrom = plan.range->startN;
+  if (plan.resumed) jobs.pseudoCountBefore = plan.resumed->pseudoCount;
+
+  HeadlessPlatform::CatchSignals();
+  const JobsEnd end = RunJobs(jobs, sink);
+  HeadlessPlatform::StopHeartbeat();
+  out.flushAll();
+  progress.clear();
+  // Every end leaves a checkpoint of where the run stands.
+  sink.checkpoint();
+
+  if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
+  if (const auto& cut = out.cut()) {
+    // A stop cut the output short of where the scan ended: the run goes on
+    // at the cut.
+    return CutOutcome(cut->next, cut->counts, HeadlessPlatform::FirstSignal());
+  }
+  return OutcomeOf(end);
+}
+
+bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {
+  if (!plan.range || plan.carries || std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
+    return false;
+  }
+  return BatchEngineCovers(JobsPlanOf(options, plan));
+}
+
+}  // namespace headless
