@@ -109,7 +109,9 @@ TEST_F(ListMenuTest, EveryListHasItsEntries) {
     EXPECT_EQ(entryNames(menu), c.entries);
     // Nothing to copy yet: every entry is there, greyed.
     for (QAction* action : menu->actions()) {
-      if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+      if (!action->isSeparator()) {
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+      }
     }
     menu->close();
   }

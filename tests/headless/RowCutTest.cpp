@@ -135,7 +135,9 @@ TEST(RowCut, AVerdictStaysWithItsNumber) {
     out.markFinished = [&] { return RowMark{rows.size(), Number(8), counts}; };
     out.finishedRows(rows);
     out.flushAll();
-    if (out.cut()) EXPECT_EQ(out.cut()->length, rows.size());
+    if (out.cut()) {
+      EXPECT_EQ(out.cut()->length, rows.size());
+    }
   }
   close(ends[1]);
   reader.join();
