@@ -8,31 +8,10 @@
 #include <string_view>
 
 #include "headless/Jobs.h"
+#include "headless/Json.h"
 #include "headless/ScanOutcome.h"
 
 namespace headless {
-
-namespace {
-
-void AppendJsonText(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
 
 std::string SummaryJson(const Outcome& outcome, const std::string& command) {
   std::string json = "{";
@@ -47,11 +26,11 @@ std::string SummaryJson(const Outcome& outcome, const std::string& command) {
           "\", \"exit_status\": " + std::to_string(outcome.status());
   if (!outcome.error.empty()) {
     json += ", \"error\": ";
-    AppendJsonText(json, outcome.error);
+    AppendJsonString(json, outcome.error);
   }
   if (outcome.resumeFrom) {
     json += ", \"resume_from\": ";
-    AppendJsonText(json, outcome.resumeFrom->toText());
+    AppendJsonString(json, outcome.resumeFrom->toText());
   }
   return json + "}\n";
 }
