@@ -1,6 +1,7 @@
 // The parallel scan of the command's stretch (RunWorkers in ScanRuns.h).
 
 #include <cstdlib>
+#include <string_view>
 
 #include "headless/CheckpointSink.h"
 #include "headless/HeadlessPlatform.h"
@@ -16,9 +17,18 @@ namespace headless {
 
 namespace {
 
+/// CORVANIC_SCAN_ENGINE=window keeps the batch engine out: every number is
+/// scanned on a window, as the batch engine is checked against and as the
+/// window's own speed is compared with.
+bool WindowsOnly() {
+  const char* engine = std::getenv("CORVANIC_SCAN_ENGINE");
+  return engine != nullptr && std::string_view(engine) == "window";
+}
+
 /// The options' window and rows over the plan's stretch.
 JobsPlan JobsPlanOf(const ScanOptions& options, const Plan& plan) {
   JobsPlan jobs;
+  jobs.batch = !WindowsOnly();
   jobs.prepare = [&options](ui::Form1& form) { ApplyOptions(form, options); };
   jobs.first = plan.first;
   jobs.last = plan.last;
@@ -66,7 +76,8 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
 }
 
 bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {
-  if (!plan.range || plan.carries || std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
+  if (!plan.range || plan.carries || WindowsOnly() ||
+      std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
     return false;
   }
   return BatchEngineCovers(JobsPlanOf(options, plan));
