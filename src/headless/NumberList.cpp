@@ -447,7 +447,9 @@ struct Engine {
         return result;
       }
       current_ = &result;
-      if (used_) {
+      // A window that has made no run still holds the number it was made
+      // with; any other number is put in as for a window that has.
+      if (used_ || number != form_.txStart.text()) {
         ui::ClearResults(form_);
         form_.state.b6.clear();
         form_.txStart.setText(number);

@@ -51,9 +51,16 @@ TEST(NumbersFirstBase, LinesKeepTheRowsOfTheirOwnScan) {
       "01000000001",                  // a leading zero
       "1000000001.0",                 // whole, written with a fraction
       "1000000001",                   // the same number again after those
+      "1000000011",
   };
+  // Four times over, so that the other workers' first lines, which they
+  // take 16 at a time, are lines of the shortcut followed by lines of the
+  // window.
+  constexpr int kRounds = 4;
   std::string file;
-  for (const std::string& number : numbers) file += number + "\n";
+  for (int i = 0; i < kRounds; ++i) {
+    for (const std::string& number : numbers) file += number + "\n";
+  }
   const std::string input = Temp("input");
   std::ofstream(input, std::ios::binary) << file;
 
@@ -76,8 +83,10 @@ TEST(NumbersFirstBase, LinesKeepTheRowsOfTheirOwnScan) {
       const auto single = RunScan(args);
       ASSERT_EQ(single.status, 0) << number << ": " << single.err;
       expected += single.out;
-      composites += CountBefore(single.err, "composites") == "1" ? 1 : 0;
+      composites += CountBefore(single.err, "composites") == "1" ? kRounds : 0;
     }
+    const std::string once = expected;
+    for (int i = 1; i < kRounds; ++i) expected += once;
     for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
       SCOPED_TRACE(jobs);
       std::vector<std::string> args = options;
@@ -85,7 +94,7 @@ TEST(NumbersFirstBase, LinesKeepTheRowsOfTheirOwnScan) {
       const auto list = RunScan(args);
       ASSERT_EQ(list.status, 0) << list.err;
       EXPECT_EQ(list.out, expected);
-      EXPECT_EQ(CountBefore(list.err, "numbers tested"), std::to_string(numbers.size()));
+      EXPECT_EQ(CountBefore(list.err, "numbers tested"), std::to_string(kRounds * numbers.size()));
       EXPECT_EQ(CountBefore(list.err, "composites"), std::to_string(composites));
     }
   }
