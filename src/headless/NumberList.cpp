@@ -391,8 +391,9 @@ struct Engine {
           }
           // The writer looks by itself every kWriterWake; waking it for
           // every line would cost more than testing one. A full window of
-          // lines or a failure is worth a wake.
-          wake = wake || taken >= written + ahead;
+          // lines, a failure or the lines after the end of the input was
+          // seen (the writer waits only for them) are worth a wake.
+          wake = wake || taken >= written + ahead || inputEnded;
         }
         if (wake) writerWake.notify_all();
       }
