@@ -325,8 +325,12 @@ struct Engine {
         break;
       }
       ++readerLines;
-      // As an argument: valid UTF-8, as the window would hold it.
-      std::string text = ArgumentText(NumberLineText(line));
+      // As an argument: valid UTF-8, as the window would hold it (ASCII,
+      // the usual line, already is).
+      std::string text = NumberLineText(line);
+      if (!std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        text = ArgumentText(text);
+      }
       if (!text.empty()) entries.push_back({0, readerLines, std::move(text)});
     }
     {
