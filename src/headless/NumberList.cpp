@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bignum/Module1.h"
 #include "headless/MessageText.h"
 #include "headless/RowWriter.h"
 #include "platform/Platform.h"
@@ -39,6 +40,9 @@ namespace {
 /// A line longer than this is no number the window takes; only its start is
 /// kept, so that a file without line breaks cannot fill the memory.
 constexpr std::size_t kLineKept = 4096;
+/// The composites' index in kRowListNames.
+constexpr std::size_t kCompositeRows = 1;
+static_assert(kRowListNames[kCompositeRows] == "composites");
 /// Lines taken ahead of the line being written, per worker.
 constexpr std::size_t kAheadPerWorker = 1024;
 /// Lines a worker takes at once: one lock of the engine per line would cost
@@ -74,6 +78,112 @@ class ListPlatform final : public platform::Platform {
   const std::atomic<bool>& stop_;
   std::vector<std::string>& notes_;
   platform::NumberFormat format_;
+};
+
+/// Lines whose single-number run rejects them at the first Fermat base,
+/// found without the run. With the Fermat test on and at least two bases,
+/// the run of a whole n of 10 to 27 digits goes: the candidate filter never
+/// ends a single number (with Base 6 it writes n mod 6 and ";" as the
+/// residue text); base 2 comes first, below n: an even n divides by it, and
+/// an odd n is rejected unless 2^n mod n (ModPowWords, as the test computes
+/// it) is 0 or 2; a rejected single number gets the caption "Composite" and
+/// the composite row with that residue text, and the stages after the
+/// Fermat test do not run. Each line's run starts from the window as a
+/// fresh one has it (ClearResults, an empty Base 6 text), so leaving one
+/// out changes no other line's rows: only the window's own clock and
+/// throughput table, which nothing of the scan writes, count fewer runs.
+///
+/// An odd n with a prime factor q for which n - 1 is no multiple of the
+/// order of 2 mod q needs no power: 2^n = 2 (mod n) would give 2^(n-1) = 1
+/// (mod q). The factors are found by multiplying with q's inverse modulo
+/// 2^128 (n is a multiple of q when the product is at most (2^128 - 1) / q).
+class FirstBaseRejection {
+ public:
+  /// The rejection for the options now on the window; none when a line's
+  /// run could depend on more than is said above.
+  static std::optional<FirstBaseRejection> For(const ui::Form1& form) {
+    if (!form.ckFermat.checked()) return std::nullopt;
+    // At least two bases: "Auto" or no text takes at least the number's
+    // decimal order (9 and more here); a text of plain digits is read as
+    // its value, which must be 2 or more. Other texts are left to the run.
+    const std::string& bases = form.txBases.text();
+    if (bases.size() > 15) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : bases) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!bases.empty() && value < 2) return std::nullopt;
+    return FirstBaseRejection(form.ckBase6.checked());
+  }
+
+  /// Whether the run of `text` rejects it at base 2; then `row` holds its
+  /// composite row and `n` its value. Texts other than 10 to 27 plain
+  /// digits without a leading zero go to the run.
+  bool rejects(const std::string& text, platform::Platform& host, platform::Number& n,
+               std::string& row) const {
+    if (text.size() < 10 || text.size() > 27 || text.front() == '0') return false;
+    U128 value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if ((value & 1) != 0 && !SmallFactorRejects(value)) {
+      const U128 residue = bignum::ModPowWords(2, value, value, host);
+      if (residue == 0 || residue == 2) return false;
+    }
+    n = platform::Number::FromParts(false, value, 0);
+    row = text;
+    row += "   :   ";
+    if (base6_) {
+      row += static_cast<char>('0' + static_cast<int>(value % 6));
+      row += ';';
+    }
+    return true;
+  }
+
+ private:
+  using U128 = unsigned __int128;
+
+  struct SmallPrime {
+    U128 inverse;   ///< q^-1 modulo 2^128
+    U128 multiple;  ///< (2^128 - 1) / q: the largest product of a multiple
+    std::uint32_t order;  ///< of 2 modulo q
+  };
+
+  explicit FirstBaseRejection(bool base6) : base6_(base6) {}
+
+  /// Whether a prime factor of the odd n below kSmallPrimeLimit rules out
+  /// 2^n = 2 (mod n).
+  static bool SmallFactorRejects(U128 n) {
+    for (const SmallPrime& p : SmallPrimes()) {
+      if (n * p.inverse <= p.multiple && (n - 1) % p.order != 0) return true;
+    }
+    return false;
+  }
+
+  /// The odd primes from 5 to kSmallPrimeLimit (3 never decides: its order
+  /// 2 divides n - 1 for every odd n).
+  static const std::vector<SmallPrime>& SmallPrimes() {
+    static const std::vector<SmallPrime> primes = [] {
+      constexpr std::uint32_t kSmallPrimeLimit = 1000;
+      std::vector<SmallPrime> list;
+      for (std::uint32_t q = 5; q < kSmallPrimeLimit; q += 2) {
+        bool prime = true;
+        for (std::uint32_t d = 3; d * d <= q; d += 2) prime = prime && q % d != 0;
+        if (!prime) continue;
+        U128 inverse = q;  // Newton's iteration doubles the correct low bits
+        for (int i = 0; i < 7; ++i) inverse *= 2 - U128{q} * inverse;
+        std::uint32_t order = 1;
+        for (std::uint32_t power = 2; power != 1; power = power * 2 % q) ++order;
+        list.push_back({inverse, ~U128{0} / q, order});
+      }
+      return list;
+    }();
+    return primes;
+  }
+
+  bool base6_;
 };
 
 /// The lines of a file descriptor, read in blocks. A read that would wait
@@ -215,8 +325,12 @@ struct Engine {
         break;
       }
       ++readerLines;
-      // As an argument: valid UTF-8, as the window would hold it.
-      std::string text = ArgumentText(NumberLineText(line));
+      // As an argument: valid UTF-8, as the window would hold it (ASCII,
+      // the usual line, already is).
+      std::string text = NumberLineText(line);
+      if (!std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        text = ArgumentText(text);
+      }
       if (!text.empty()) entries.push_back({0, readerLines, std::move(text)});
     }
     {
@@ -281,8 +395,9 @@ struct Engine {
           }
           // The writer looks by itself every kWriterWake; waking it for
           // every line would cost more than testing one. A full window of
-          // lines or a failure is worth a wake.
-          wake = wake || taken >= written + ahead;
+          // lines, a failure or the lines after the end of the input was
+          // seen (the writer waits only for them) are worth a wake.
+          wake = wake || taken >= written + ahead || inputEnded;
         }
         if (wake) writerWake.notify_all();
       }
@@ -306,6 +421,7 @@ struct Engine {
       engine.plan.prepare(form_, number);
       prepared_ = std::move(notes_);
       notes_.clear();
+      rejection_ = FirstBaseRejection::For(form_);
       platform::ListBox* lists[] = {&form_.lsPrimes, &form_.lsComp, &form_.lsMissed,
                                     &form_.lsResistant, &form_.lsPseudo};
       for (std::size_t i = 0; i < std::size(lists); ++i) {
@@ -327,8 +443,18 @@ struct Engine {
     /// input, which also shows the messages the options bring up.
     Result test(const std::string& number, bool first) {
       Result result;
+      if (!first && rejection_ && rejection_->rejects(number, host_, quickN_, quickRow_)) {
+        result.counts.tested = 1;
+        current_ = &result;
+        addRow(kVerdictRows, quickN_, "Composite");
+        addRow(kCompositeRows, quickN_, quickRow_);
+        current_ = nullptr;
+        return result;
+      }
       current_ = &result;
-      if (used_) {
+      // A window that has made no run still holds the number it was made
+      // with; any other number is put in as for a window that has.
+      if (used_ || number != form_.txStart.text()) {
         ui::ClearResults(form_);
         form_.state.b6.clear();
         form_.txStart.setText(number);
@@ -350,11 +476,13 @@ struct Engine {
     }
 
    private:
-    void onRow(std::size_t list, const std::string& text) {
+    void onRow(std::size_t list, const std::string& text) { addRow(list, form_.state.curN, text); }
+
+    void addRow(std::size_t list, const Number& n, const std::string& text) {
       Result& result = *current_;
       if (list < result.counts.rows.size()) ++result.counts.rows[list];
       if (!engine_.plan.quiet && engine_.plan.lists[list]) {
-        AppendRow(result.rows, engine_.plan.format, kRowListNames[list], form_.state.curN, text);
+        AppendRow(result.rows, engine_.plan.format, kRowListNames[list], n, text);
       }
     }
 
@@ -366,6 +494,10 @@ struct Engine {
     window::Behaviour behaviour_;
     Result* current_ = nullptr;  ///< the result the rows go to
     bool used_ = false;          ///< a run has been made on it
+    /// Lines rejected at the first base without a run, where the options allow.
+    std::optional<FirstBaseRejection> rejection_;
+    Number quickN_;
+    std::string quickRow_;
   };
 
   void stopAll() {

@@ -11,6 +11,10 @@
 // scan as a bad range ends a run: the rows of the lines before it are
 // written, and the error names the line.
 //
+// A line whose run would be rejected at the first Fermat base gets its
+// verdict and composite row without the run, where the options make that
+// certain (NumberList.cpp, FirstBaseRejection): the same rows and counts.
+//
 // The sink hears where the scan stands as a count of input lines: every
 // line before it is written (RowSink::reached's `next`); a scan that is
 // given that count as `skipLines` goes on after them.

@@ -134,6 +134,51 @@ Wide Multiply(U128 a, U128 b) {
   return r;
 }
 
+/// 5^0 .. 5^27, every power of five below 2^64.
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+  std::array<std::uint64_t, 28> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+
+/// Number of significant bits of v (0 for 0).
+int BitLength(U128 v) {
+  const auto hi = static_cast<std::uint64_t>(v >> 64);
+  const auto lo = static_cast<std::uint64_t>(v);
+  return hi != 0 ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(lo);
+}
+
+/// The double nearest to c / 10^scale (c nonzero, scale 1 .. 28), rounded
+/// half to even as the value's decimal text would read.
+///
+/// c / 10^scale = (c * 2^up / 5^scale) * 2^-(up + scale). With c shifted up
+/// to 128 bits, the quotient by 5^scale (one division up to 5^27, two for
+/// 5^28) keeps at least 62 bits; its leading 64 bits, with the lowest one
+/// set when anything below them or the remainder is nonzero, have the
+/// rounding bit and a sticky bit below the double's 53 bits, so converting
+/// them rounds as the exact quotient would. Scaling by a power of two is
+/// exact in the range of a Number.
+double ScaledToDouble(U128 c, int scale) {
+  const int up = 128 - BitLength(c);
+  U128 x = c << up;
+  bool inexact = false;
+  for (int left = scale; left > 0;) {
+    const int step = left < 27 ? left : 27;
+    const U128 divisor = kPow5[static_cast<std::size_t>(step)];
+    const U128 q = x / divisor;
+    inexact = inexact || x - q * divisor != 0;
+    x = q;
+    left -= step;
+  }
+  const int bits = BitLength(x);
+  const int drop = bits > 64 ? bits - 64 : 0;
+  auto leading = static_cast<std::uint64_t>(x >> drop);
+  inexact = inexact || (drop > 0 && (x & ((U128{1} << drop) - 1)) != 0);
+  if (inexact) leading |= 1;
+  return std::ldexp(static_cast<double>(leading), drop - up - scale);
+}
+
 [[noreturn]] void ThrowOverflow() { throw RunError(ErrorKind::Overflow); }
 
 Number Make(bool negative, U128 coefficient, int scale) {
@@ -291,10 +336,7 @@ double Number::toDouble() const {
     // Both operands are exact doubles: one correctly rounded division.
     return sign * (static_cast<double>(coefficient_) / static_cast<double>(kPow10[scale_]));
   }
-  const std::string text = toText();
-  double v = 0;
-  std::from_chars(text.data(), text.data() + text.size(), v);
-  return v;
+  return sign * ScaledToDouble(coefficient_, scale_);
 }
 
 std::string Number::toText() const {

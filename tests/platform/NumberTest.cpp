@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -212,6 +213,65 @@ TEST(Number, ToDoubleIsCorrectlyRounded) {
   EXPECT_EQ(N("1.0000000000000001110223024626").toDouble(), std::nextafter(1.0, 2.0));
   EXPECT_EQ(N("9007199254740993").toDouble(), 9007199254740992.0);  // 2^53 + 1: ties to even
   EXPECT_EQ(N("0.0000000000000000000000000001").toDouble(), 1e-28);
+}
+
+TEST(Number, ToDoubleOfScaledValuesRoundsAsTheirTextReads) {
+  // Beyond 53 bits or scale 22 the value is converted from its coefficient
+  // and scale alone: each of these must give the double its text reads as.
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"4503599627370496.5", 4503599627370496.0},  // 2^52 + 1/2: ties to even, down
+      {"4503599627370497.5", 4503599627370498.0},  // ties to even, up
+      {"4503599627370497.4999999999", 4503599627370497.0},
+      {"-4503599627370497.5000000001", -4503599627370498.0},
+      {"123456789012345678901234.567", 123456789012345678901234.567},
+      {"999999999999999999999999999.9", 1e27},
+      {"7.9228162514264337593543950335", 7.9228162514264337593543950335},
+      {"0.0000000000000000000000000001", 1e-28},
+      {"0.0000000000000000000000000003", 3e-28},
+      {"-0.0000000000000000000000000007", -7e-28},
+      {"0.1000000000000000000000000000", 0.1},
+      {"12.5000000000000000000000000000", 12.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(N(c.text).toDouble(), c.expected);
+  }
+}
+
+TEST(Number, ToDoubleAgreesWithReadingItsText) {
+  std::mt19937_64 rng(23);
+  const auto textDouble = [](const Number& n) {
+    const std::string text = n.toText();
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  // Coefficients of every bit length, every scale, both signs; 27-digit
+  // whole values and their fractions among them.
+  for (int i = 0; i < 200000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % 96);
+    U128 c = (U128{rng()} << 64 | rng()) & ((U128{1} << bits) - 1);
+    c |= U128{1} << (bits - 1);
+    const int scale = static_cast<int>(rng() % 29);
+    const Number n = Number::FromParts((rng() & 1) != 0, c, scale);
+    ASSERT_EQ(n.toDouble(), textDouble(n)) << n.toText();
+  }
+  // Exact midpoints between two neighbouring doubles, (2m + 1) / 2^k with a
+  // 53-bit m, written with k decimals, and the values one last digit either
+  // side: round half to even must hold where the decimal is exact.
+  for (int i = 0; i < 100000; ++i) {
+    const int k = 1 + static_cast<int>(rng() % 17);
+    const U128 m = (U128{1} << 52) | (rng() & ((std::uint64_t{1} << 52) - 1));
+    U128 c = 2 * m + 1;
+    for (int j = 0; j < k; ++j) c *= 5;
+    for (const U128 near : {c - 1, c, c + 1}) {
+      const Number n = Number::FromParts(false, near, k);
+      ASSERT_EQ(n.toDouble(), textDouble(n)) << n.toText();
+    }
+  }
 }
 
 TEST(Number, TextRoundTrips) {
