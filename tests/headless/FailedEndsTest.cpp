@@ -89,8 +89,14 @@ TEST(FailedEnds, AFailedCheckpointEndsTheRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::filesystem::remove_all(checkpoints);
+  // The run may make its next checkpoint's file in the folder while it is
+  // being removed: remove again until the folder is gone.
+  std::error_code error;
+  for (int tries = 0; tries < 1000 && std::filesystem::exists(checkpoints, error); ++tries) {
+    std::filesystem::remove_all(checkpoints, error);
+  }
   scan.join();
+  ASSERT_FALSE(std::filesystem::exists(checkpoints, error));
 
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1);

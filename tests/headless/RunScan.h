@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,9 @@ inline ScanResult RunCommand(std::vector<std::string> words, const RunOptions& o
 
   const pid_t child = fork();
   if (child == 0) {
+    // A test that dies leaves no scan behind (some scan ranges that a test
+    // stops itself would otherwise run, and write rows, for hours).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (options.out == Stdout::File) {
       dup2(outFd, STDOUT_FILENO);
     } else if (options.out == Stdout::Full) {
