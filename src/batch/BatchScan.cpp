@@ -35,6 +35,10 @@ constexpr std::uint32_t kSieveLimit = 1 << 20;
 /// prime only rules out the proof of primality. Beyond it the order test
 /// would decide few more numbers than making the table costs.
 constexpr std::uint32_t kOrderLimit = 1 << 16;
+/// The sieve has at least the primes up to this: every possible base
+/// (kMostBases), whose multiples it rejects.
+constexpr std::uint32_t kLeastSieveLimit = 1024;
+static_assert(kLeastSieveLimit > kMostBases);
 
 /// A divisor below 2^32 with its reciprocal: remainders of words without a
 /// division instruction.
@@ -159,7 +163,7 @@ const std::vector<Reciprocal>& OddReciprocals() {
   static const std::vector<Reciprocal> table = [] {
     std::vector<Reciprocal> out;
     for (std::uint64_t k = 3; k <= static_cast<std::uint64_t>(kMostLogBBound) + 1; k += 2) {
-      out.push_back({~std::uint64_t{0} / k, k, static_cast<std::uint64_t>((u128{1} << 64) % k)});
+      out.push_back({~std::uint64_t{0} / k, k, (~std::uint64_t{0} % k + 1) % k});
     }
     return out;
   }();
@@ -176,11 +180,22 @@ struct ResidueTexts {
 const ResidueTexts& Texts() {
   static const ResidueTexts* texts = [] {
     auto* t = new ResidueTexts;
+    // The digits counted up in place, not formatted value by value: the
+    // table is made at every start.
+    char digits[8] = {'0'};
+    std::size_t length = 1;
     for (std::size_t v = 0; v < ResidueTexts::kCount; ++v) {
-      std::string s = "   " + std::to_string(v);
       std::memset(t->text[v].data(), ' ', 8);
-      std::memcpy(t->text[v].data(), s.data(), s.size());
-      t->size[v] = static_cast<std::uint8_t>(s.size());
+      std::memcpy(t->text[v].data() + 3, digits, length);
+      t->size[v] = static_cast<std::uint8_t>(3 + length);
+      std::size_t i = length;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        std::memmove(digits + 1, digits, length++);
+        digits[0] = '1';
+      } else {
+        ++digits[i - 1];
+      }
     }
     return t;
   }();
@@ -519,6 +534,8 @@ namespace {
 
 constexpr std::uint8_t kRejected = 1;  ///< a base fails for this number
 constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
+/// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
+constexpr std::size_t kPrefixRoom = 48;
 
 class Scan final : public BlockScan {
  public:
@@ -539,23 +556,35 @@ class Scan final : public BlockScan {
     // where setting them up for a short stretch would cost more than the
     // Fermat tests of its primes.
     const u128 root = IsqrtCeil(last);
-    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 64);
-    const u128 limit = proofs ? root : kOrderLimit - 1;
+    const u128 length = last - first + 1;
+    const bool proofs = root < kOrderLimit || (root < kSieveLimit && length >= root / 64);
+    u128 limit = proofs ? root : kOrderLimit - 1;
+    // Without the proof, a prime far above the stretch's length rejects
+    // few of its numbers, fewer than finding its order costs: a short
+    // stretch sieves by fewer primes (but by every possible base).
+    if (!proofs) limit = std::min<u128>(limit, std::max<u128>(length / 2, kLeastSieveLimit));
     provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
-    const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
-    sieve_.clear();
-    for (const SmallPrime& sp : *table) {
-      if (sp.p > limit) break;
-      Entry e{sp.p, sp.ord2, 0, 0};
-      const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
-      e.offset = r == 0 ? 0 : sp.p - r;
-      if (sp.ord2 != 0) {
-        // (m - 1) mod ord for the first multiple m; later multiples step
-        // it by 1, as p = 1 (mod ord).
-        const u128 m = first + e.offset;
-        e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
+    if (first == sieveNext_ && limit == sieveLimit_) {
+      // The stretch goes on where the last one ended: the sieve's places
+      // and counts are those of its next block already.
+    } else {
+      const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
+      sieve_.clear();
+      for (const SmallPrime& sp : *table) {
+        if (sp.p > limit) break;
+        Entry e{sp.p, sp.ord2, 0, 0};
+        const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
+        e.offset = r == 0 ? 0 : sp.p - r;
+        if (sp.ord2 != 0) {
+          // (m - 1) mod ord for the first multiple m; later multiples step
+          // it by 1, as p = 1 (mod ord).
+          const u128 m = first + e.offset;
+          e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
+        }
+        sieve_.push_back(e);
       }
-      sieve_.push_back(e);
+      sieveLimit_ = limit;
+      sieveNext_ = first;
     }
     // The number's text and its residues mod 6, 2 and 5.
     text_ = Number::FromParts(false, first, 0).toText();
@@ -593,10 +622,17 @@ class Scan final : public BlockScan {
   u128 last_ = 0;
   u128 provesUpTo_ = 0;
   std::vector<Entry> sieve_;
+  u128 sieveLimit_ = 0;  ///< the sieve has the primes up to this
+  u128 sieveNext_ = 0;   ///< the number the sieve's places and counts start from
   std::vector<std::uint8_t> flags_;
   std::string text_;    ///< the decimal text of next_
-  std::string compositePrefix_;  ///< "composites\t", the text and the separator
-  std::string primePrefix_;      ///< "primes\t", the text and the separator
+  /// A row's beginning, copied as kPrefixRoom bytes at a time.
+  struct Prefix {
+    std::array<char, kPrefixRoom> text{};
+    std::size_t size = 0;
+  };
+  Prefix compositePrefix_;  ///< "composites\t", the text and the separator
+  Prefix primePrefix_;      ///< "primes\t", the text and the separator
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
@@ -631,6 +667,7 @@ void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
     }
     e.offset = static_cast<std::uint32_t>(pos - size);
   }
+  sieveNext_ = blockFirst_ + size;
 }
 
 bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
@@ -720,8 +757,14 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
 }
 
 void Scan::makePrefixes() {
-  compositePrefix_ = "composites\t" + text_ + "   :   ";
-  primePrefix_ = "primes\t" + text_ + "   :   ";
+  auto make = [&](Prefix& prefix, std::string_view list) {
+    const std::string row = std::string(list) + text_ + "   :   ";
+    prefix.text.fill(' ');
+    std::memcpy(prefix.text.data(), row.data(), row.size());
+    prefix.size = row.size();
+  };
+  make(compositePrefix_, "composites\t");
+  make(primePrefix_, "primes\t");
 }
 
 void Scan::countUp() {
@@ -736,10 +779,11 @@ void Scan::countUp() {
     return;
   }
   ++text_[i - 1];
-  // The digits that changed, into both row beginnings.
-  const std::size_t changed = text_.size() - (i - 1);
-  std::memcpy(compositePrefix_.data() + 11 + (i - 1), text_.data() + (i - 1), changed);
-  std::memcpy(primePrefix_.data() + 7 + (i - 1), text_.data() + (i - 1), changed);
+  // The digits that changed (mostly one), into both row beginnings.
+  for (std::size_t k = i - 1; k < text_.size(); ++k) {
+    compositePrefix_.text[11 + k] = text_[k];
+    primePrefix_.text[7 + k] = text_[k];
+  }
 }
 
 /// Whether a power of ten lies within a millionth of [low, high]: there the
@@ -780,50 +824,63 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   const ResidueTexts& texts = Texts();
   const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::string& out = rows != nullptr ? *rows : scratch_;
+  // The rows are written at `at` into room grown ahead of it (the string
+  // is cut back to `at` wherever another writer appends to it, and at the
+  // end): no append per piece of a row.
+  std::size_t at = rows != nullptr ? rows->size() : 0;
+  auto room = [&](std::size_t need) -> char* {
+    if (out.size() - at < need) out.resize(at + std::max<std::size_t>(need, 4096));
+    return out.data() + at;
+  };
+  // A composite's row: its beginning, the residue mod 6 with Base 6, ';'
+  // when a base rejected it.
+  auto compositeRow = [&](unsigned r6, bool rejected) {
+    char* p = room(kPrefixRoom + 3);
+    std::memcpy(p, compositePrefix_.text.data(), kPrefixRoom);
+    p += compositePrefix_.size;
+    if (base6) {
+      *p++ = static_cast<char>('0' + r6);
+      if (rejected) *p++ = ';';
+    }
+    *p++ = '\n';
+    at = static_cast<std::size_t>(p - out.data());
+  };
 
-  auto startRow = [&](const std::string& prefix) { out.append(prefix); };
-
-  const std::size_t sizeAtStart = rows != nullptr ? rows->size() : 0;
+  const std::size_t sizeAtStart = at;
   for (u64 j = blockAt_; j < size; ++j, countUp()) {
-    if (rows != nullptr && rows->size() - sizeAtStart >= byteLimit) {
+    if (rows != nullptr && at - sizeAtStart >= byteLimit) {
+      out.resize(at);
       blockAt_ = j;
       return true;
     }
-    if (rows == nullptr) scratch_.clear();
+    if (rows == nullptr) at = 0;
     const u128 n = first + j;
     const unsigned r6 = r6_;
     // The candidate filter.
     if (base6 ? (r6 != 1 && r6 != 5) : (r10_ % 2 == 0 || r10_ == 5)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) {
-        startRow(compositePrefix_);
-        if (base6) out.push_back(static_cast<char>('0' + r6));
-        out.push_back('\n');
-      }
+      if (rows != nullptr) compositeRow(r6, false);
       continue;
     }
-    const std::size_t rowStart = out.size();
     const double nDouble = static_cast<double>(n);
     const std::uint32_t lastBase = perNumberBases ? c_.lastBase(nDouble) : lastBaseMin;
     if (!fermat(n, flags_[j], lastBase)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) {
-        startRow(compositePrefix_);
-        if (base6) {
-          out.push_back(static_cast<char>('0' + r6));
-          out.push_back(';');
-        }
-        out.push_back('\n');
-      }
+      if (rows != nullptr) compositeRow(r6, true);
       continue;
     }
-    startRow(primePrefix_);
-    const std::size_t residueOffset = out.size() - rowStart;
-    if (base6) {
-      out.push_back(static_cast<char>('0' + r6));
-      out.push_back(';');
+    const std::size_t rowStart = at;
+    {
+      char* p = room(kPrefixRoom + 2);
+      std::memcpy(p, primePrefix_.text.data(), kPrefixRoom);
+      p += primePrefix_.size;
+      if (base6) {
+        *p++ = static_cast<char>('0' + r6);
+        *p++ = ';';
+      }
+      at = static_cast<std::size_t>(p - out.data());
     }
     bool handOver = false;
     if (logB) {
@@ -832,9 +889,8 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
         handOver = true;
       } else {
         const double loopBound = *bound;
-        std::size_t at = out.size();
-        out.resize(at + 8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0));
-        char* p = out.data() + at;
+        char* p =
+            room(8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0) + 1);
         for (std::size_t i = 0; static_cast<double>(2 * i + 3) <= loopBound; ++i) {
           const std::uint64_t r = ModSmall(n, reciprocals[i]);
           std::memcpy(p, texts.text[r].data(), 8);
@@ -844,26 +900,31 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
             break;
           }
         }
-        out.resize(static_cast<std::size_t>(p - out.data()));
+        at = static_cast<std::size_t>(p - out.data());
       }
     }
     if (!handOver && c_.settings.root) {
-      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + residueOffset);
+      out.resize(at);
+      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + primePrefix_.size);
+      at = out.size();
     }
     if (handOver) {
-      out.resize(rowStart);
+      at = rowStart;
+      out.resize(at);
       if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
         next_ = n;  // the rows end before n
         blockAt_ = blockSize_ = 0;
         return false;
       }
+      at = out.size();
       continue;
     }
-    out.push_back('\n');
+    *room(1) = '\n';
+    ++at;
     ++tally.tested;
     ++tally.primes;
   }
-  if (rows == nullptr) scratch_.clear();
+  out.resize(rows != nullptr ? at : 0);
   blockAt_ = size;
   return true;
 }
