@@ -144,10 +144,11 @@ struct Reciprocal {
 };
 
 inline std::uint64_t ModSmall(std::uint64_t n, const Reciprocal& d) {
+  // The quotient is at most one too small: m k > 2^64 - 1 - k, so
+  // n / k - q < n (2^64 - m k) / (k 2^64) + 1 < 2.
   const auto q = static_cast<std::uint64_t>((u128{n} * d.m) >> 64);
-  std::uint64_t r = n - q * d.k;
-  while (r >= d.k) r -= d.k;
-  return r;
+  const std::uint64_t r = n - q * d.k;
+  return r >= d.k ? r - d.k : r;
 }
 
 inline std::uint64_t ModSmall(u128 n, const Reciprocal& d) {
@@ -888,10 +889,13 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       if (!bound || *bound >= kMostLogBBound) {
         handOver = true;
       } else {
+        // The divisors 3, 5, .. up to the bound (below kMostLogBBound, so
+        // its floor is exact): the odd k with k <= floor(bound).
         const double loopBound = *bound;
-        char* p =
-            room(8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0) + 1);
-        for (std::size_t i = 0; static_cast<double>(2 * i + 3) <= loopBound; ++i) {
+        const std::size_t divisors =
+            loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
+        char* p = room(8 * divisors + 1);
+        for (std::size_t i = 0; i < divisors; ++i) {
           const std::uint64_t r = ModSmall(n, reciprocals[i]);
           std::memcpy(p, texts.text[r].data(), 8);
           p += texts.size[r];
