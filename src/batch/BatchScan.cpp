@@ -282,11 +282,21 @@ bool LanesPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases,
 template <class Ring, class Word, class Times>
 bool AllPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, std::size_t count,
              Times times) {
+  // Up to eight chains at a time: a prime near 10^18 has seven bases after
+  // 2, whose chains then overlap in one group instead of two.
   std::size_t at = 0;
-  for (; at + 4 <= count; at += 4) {
-    if (!LanesPass<4>(ring, n, topBit, bases + at, times)) return false;
+  for (; at + 8 <= count; at += 8) {
+    if (!LanesPass<8>(ring, n, topBit, bases + at, times)) return false;
   }
   switch (count - at) {
+    case 7:
+      return LanesPass<7>(ring, n, topBit, bases + at, times);
+    case 6:
+      return LanesPass<6>(ring, n, topBit, bases + at, times);
+    case 5:
+      return LanesPass<5>(ring, n, topBit, bases + at, times);
+    case 4:
+      return LanesPass<4>(ring, n, topBit, bases + at, times);
     case 3:
       return LanesPass<3>(ring, n, topBit, bases + at, times);
     case 2:
