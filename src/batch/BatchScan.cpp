@@ -258,6 +258,29 @@ bool FermatPasses(u128 n, std::uint32_t p) {
   return r == x;
 }
 
+/// 2^n = 2 (mod n) for kLanes odd n < 2^64 of one bit length, in
+/// lock-step: the chains of different numbers overlap in the processor
+/// as the bases of one number do.
+template <std::size_t kLanes>
+void Base2Lanes(const std::uint64_t* n, bool* pass) {
+  bignum::words::Montgomery64 ring[kLanes];
+  std::uint64_t two[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    ring[i] = bignum::words::Montgomery64{n[i]};
+    const std::uint64_t one = ring[i].one();
+    two[i] = AddMod64(one, one, n[i]);
+    r[i] = two[i];
+  }
+  for (int bit = 62 - std::countl_zero(n[0]); bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      const std::uint64_t doubled = AddMod64(r[i], r[i], n[i]);
+      r[i] = ((n[i] >> bit) & 1) != 0 ? doubled : r[i];
+    }
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+}
+
 /// p^n = p (mod n) for every base of `bases` (odd prime bases below n), four
 /// at a time: their chains share the modulus and the exponent's bits, and
 /// run in lock-step, so that the processor overlaps their multiplications.
@@ -545,6 +568,8 @@ namespace {
 
 constexpr std::uint8_t kRejected = 1;  ///< a base fails for this number
 constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
+constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
+constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
 /// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
 constexpr std::size_t kPrefixRoom = 48;
 
@@ -619,6 +644,9 @@ class Scan final : public BlockScan {
   };
 
   void sieve(u64 size, std::uint32_t lastBaseMin);
+  /// Makes the base-2 test of the block's numbers the sieve leaves open,
+  /// four at a time (the block's numbers are below 2^64).
+  void base2Tests(u64 size);
   bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
   /// Appends the Root part of n's residue text; false when the number needs
   /// the per-number engine (a step that raises, a window below 2, a zero).
@@ -681,12 +709,52 @@ void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
   sieveNext_ = blockFirst_ + size;
 }
 
+void Scan::base2Tests(u64 size) {
+  constexpr std::size_t kLanes = 4;
+  std::uint8_t* flags = flags_.data();
+  std::uint64_t n[kLanes];
+  u64 at[kLanes];
+  bool pass[kLanes];
+  std::size_t lanes = 0;
+  auto record = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      flags[at[i]] |= pass[i] ? kBase2Known : kBase2Known | kBase2Fails;
+    }
+  };
+  for (u64 j = 0; j < size; ++j) {
+    const std::uint8_t f = flags[j];
+    const auto v = static_cast<std::uint64_t>(blockFirst_ + j);
+    // The numbers fermat() would test at base 2: odd, not rejected by the
+    // sieve, not proven prime by it.
+    if ((f & kRejected) || (v & 1) == 0 || (!(f & kHasFactor) && v < provesUpTo_)) continue;
+    if (lanes != 0 && std::countl_zero(v) != std::countl_zero(n[0])) {
+      // A new bit length: the lanes so far go one by one.
+      for (std::size_t i = 0; i < lanes; ++i) pass[i] = FermatPasses(n[i], 2);
+      record(lanes);
+      lanes = 0;
+    }
+    n[lanes] = v;
+    at[lanes] = j;
+    if (++lanes == kLanes) {
+      Base2Lanes<kLanes>(n, pass);
+      record(kLanes);
+      lanes = 0;
+    }
+  }
+  for (std::size_t i = 0; i < lanes; ++i) pass[i] = FermatPasses(n[i], 2);
+  record(lanes);
+}
+
 bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
   if (lastBase < 2) return true;
   if (flags & kRejected) return false;
   if (!(flags & kHasFactor) && n < provesUpTo_) return true;  // prime: every base passes
   // Base 2 alone first: it rejects nearly every composite that gets here.
-  if (!FermatPasses(n, 2)) return false;
+  if (flags & kBase2Known) {
+    if (flags & kBase2Fails) return false;
+  } else if (!FermatPasses(n, 2)) {
+    return false;
+  }
   const std::vector<std::uint32_t>& bases = PrimeBases();
   std::size_t count = 1;
   while (count < bases.size() && bases[count] <= lastBase) {
@@ -824,6 +892,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     lastBaseMin_ = std::min(baseFirst, baseLast);
     perNumberBases_ = perNumberCount || baseFirst != baseLast;
     sieve(blockSize_, lastBaseMin_);
+    if (lastBaseMin_ >= 2 && (lastOfBlock >> 64) == 0) base2Tests(blockSize_);
   }
   const u128 first = blockFirst_;
   const u64 size = blockSize_;
