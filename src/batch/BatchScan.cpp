@@ -944,8 +944,13 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       continue;
     }
     const double nDouble = static_cast<double>(n);
-    const std::uint32_t lastBase = perNumberBases ? c_.lastBase(nDouble) : lastBaseMin;
-    if (!fermat(n, flags_[j], lastBase)) {
+    // A number the sieve decides needs no count of its own: the count of
+    // every covered number is at least 2 where the block's least is (it
+    // is the text's constant value, or at least the decimal order, 6).
+    const std::uint8_t f = flags_[j];
+    const bool sieved = lastBaseMin >= 2 && ((f & kRejected) || (!(f & kHasFactor) && n < provesUpTo_));
+    const std::uint32_t lastBase = perNumberBases && !sieved ? c_.lastBase(nDouble) : lastBaseMin;
+    if (!fermat(n, f, lastBase)) {
       ++tally.tested;
       ++tally.composites;
       if (rows != nullptr) compositeRow(r6, true);
