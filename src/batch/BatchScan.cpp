@@ -622,6 +622,7 @@ class Scan final : public BlockScan {
       sieveLimit_ = limit;
       sieveNext_ = first;
     }
+    residuesKnown_ = 0;
     // The number's text and its residues mod 6, 2 and 5.
     text_ = Number::FromParts(false, first, 0).toText();
     makePrefixes();
@@ -652,6 +653,10 @@ class Scan final : public BlockScan {
   /// the per-number engine (a step that raises, a window below 2, a zero).
   bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
                     std::size_t residueStart) const;
+  /// Makes residues_ n mod 3, 5, .. for the first `divisors` odd divisors:
+  /// from the residues of the last number they were made for where n is
+  /// a little above it (a step below each divisor is an addition).
+  void logResidues(u128 n, std::size_t divisors);
   void countUp();
   /// Makes the two row beginnings from the number's text.
   void makePrefixes();
@@ -675,6 +680,10 @@ class Scan final : public BlockScan {
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
+  std::vector<std::uint32_t> residues_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(kMostLogBBound) / 2 + 1);
+  std::size_t residuesKnown_ = 0;  ///< residues_ holds this many of residuesOf_
+  u128 residuesOf_ = 0;
   // The block under way: its first number, size, and the next number's place.
   u128 blockFirst_ = 0;
   u64 blockSize_ = 0;
@@ -835,6 +844,28 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   return true;
 }
 
+void Scan::logResidues(u128 n, std::size_t divisors) {
+  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+  std::uint32_t* r = residues_.data();
+  std::size_t from = 0;
+  if (residuesKnown_ != 0 && n > residuesOf_ && n - residuesOf_ < (u128{1} << 31)) {
+    const auto step = static_cast<std::uint32_t>(n - residuesOf_);
+    from = std::min(residuesKnown_, divisors);
+    // The divisors k = 2i + 3 up to the step afresh, the larger ones by
+    // adding it (r + step < 2k).
+    const std::size_t small = step >= 3 ? std::min<std::size_t>(from, (step - 3) / 2 + 1) : 0;
+    for (std::size_t i = 0; i < small; ++i) r[i] = static_cast<std::uint32_t>(ModSmall(n, reciprocals[i]));
+    for (std::size_t i = small; i < from; ++i) {
+      const auto k = static_cast<std::uint32_t>(2 * i + 3);
+      const std::uint32_t v = r[i] + step;
+      r[i] = v >= k ? v - k : v;
+    }
+  }
+  for (std::size_t i = from; i < divisors; ++i) r[i] = static_cast<std::uint32_t>(ModSmall(n, reciprocals[i]));
+  residuesKnown_ = divisors;
+  residuesOf_ = n;
+}
+
 void Scan::makePrefixes() {
   auto make = [&](Prefix& prefix, std::string_view list) {
     const std::string row = std::string(list) + text_ + "   :   ";
@@ -902,7 +933,6 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   const bool base6 = c_.settings.base6;
   const bool logB = c_.settings.logB;
   const ResidueTexts& texts = Texts();
-  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::string& out = rows != nullptr ? *rows : scratch_;
   // The rows are written at `at` into room grown ahead of it (the string
   // is cut back to `at` wherever another writer appends to it, and at the
@@ -978,9 +1008,10 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
         const double loopBound = *bound;
         const std::size_t divisors =
             loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
+        logResidues(n, divisors);
         char* p = room(8 * divisors + 1);
         for (std::size_t i = 0; i < divisors; ++i) {
-          const std::uint64_t r = ModSmall(n, reciprocals[i]);
+          const std::uint32_t r = residues_[i];
           std::memcpy(p, texts.text[r].data(), 8);
           p += texts.size[r];
           if (r == 0) {  // a pseudoprime: its report needs the per-number engine
