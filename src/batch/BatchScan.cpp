@@ -207,8 +207,11 @@ const ResidueTexts& Texts() {
 // The Fermat test on words
 
 inline std::uint64_t AddMod64(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+  // Without a branch: the exponent's bits that call for a doubling follow
+  // no pattern the processor could predict.
   const std::uint64_t s = a + b;
-  return (s < a || s >= n) ? s - n : s;
+  const std::uint64_t over = 0 - static_cast<std::uint64_t>((s < a) | (s >= n));
+  return s - (n & over);
 }
 
 /// x mod p for a small p, on 64-bit words.
@@ -275,7 +278,8 @@ void Base2Lanes(const std::uint64_t* n, bool* pass) {
     for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
     for (std::size_t i = 0; i < kLanes; ++i) {
       const std::uint64_t doubled = AddMod64(r[i], r[i], n[i]);
-      r[i] = ((n[i] >> bit) & 1) != 0 ? doubled : r[i];
+      const std::uint64_t take = 0 - ((n[i] >> bit) & 1);
+      r[i] = (doubled & take) | (r[i] & ~take);
     }
   }
   for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
