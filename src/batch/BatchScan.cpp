@@ -603,10 +603,10 @@ class Scan final : public BlockScan {
     // few of its numbers, fewer than finding its order costs: a short
     // stretch sieves by fewer primes (but by every possible base).
     if (!proofs) limit = std::min<u128>(limit, std::max<u128>(length / 2, kLeastSieveLimit));
-    provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
-    if (first == sieveNext_ && limit == sieveLimit_) {
-      // The stretch goes on where the last one ended: the sieve's places
-      // and counts are those of its next block already.
+    if (first == sieveNext_ && limit <= sieveLimit_) {
+      // The stretch goes on where the last one ended, with a sieve that has
+      // the primes it needs: its places and counts are those of its next
+      // block already.
     } else {
       const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
       sieve_.clear();
@@ -626,6 +626,8 @@ class Scan final : public BlockScan {
       sieveLimit_ = limit;
       sieveNext_ = first;
     }
+    // A number below this with no sieve factor is prime.
+    provesUpTo_ = sieveLimit_ * sieveLimit_;
     residuesKnown_ = 0;
     // The number's text and its residues mod 6, 2 and 5.
     text_ = Number::FromParts(false, first, 0).toText();

@@ -524,11 +524,15 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
 /// written keeps its rows until it is written, and waits once it holds a
 /// chunk's share of the buffer: so a chunk's rows should fit into about
-/// half of it (`rowBytes`), or the workers ahead stall. On one worker every chunk is the head, and larger chunks save
-/// the sieve's setup.
+/// half of it (`rowBytes`), or the workers ahead stall. On one worker every
+/// chunk is the head and publishes as it goes: the stretch is one chunk (up
+/// to 2^26 numbers), whose sieve is set up once, for its whole length.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
                                 std::size_t rowBytes, Offset count, int jobs) {
-  if (jobs == 1) return batch::BlockScan::kBlock;
+  if (jobs == 1) {
+    return static_cast<std::uint64_t>(
+        std::clamp<Offset>(count, batch::BlockScan::kBlock, Offset{1} << 26));
+  }
   Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
   if (!plan.quiet) {
     // `rowBytes` of rows, by the rows of the range's end.
