@@ -675,7 +675,7 @@ class Scan final : public BlockScan {
   u128 sieveLimit_ = 0;  ///< the sieve has the primes up to this
   u128 sieveNext_ = 0;   ///< the number the sieve's places and counts start from
   std::vector<std::uint8_t> flags_;
-  std::string text_;    ///< the decimal text of next_
+  std::string text_;    ///< the decimal text of next_, but for its last digit (r10_)
   /// A row's beginning, copied as kPrefixRoom bytes at a time.
   struct Prefix {
     std::array<char, kPrefixRoom> text{};
@@ -886,8 +886,16 @@ void Scan::makePrefixes() {
 void Scan::countUp() {
   ++next_;
   r6_ = r6_ == 5 ? 0 : r6_ + 1;
-  r10_ = r10_ == 9 ? 0 : r10_ + 1;
-  std::size_t i = text_.size();
+  if (r10_ != 9) {
+    // Only the last digit changes: the rows take it from r10_, so the row
+    // beginnings are not stored to byte by byte just before each is copied
+    // out whole (a load that a narrow store overlaps waits for it).
+    ++r10_;
+    return;
+  }
+  r10_ = 0;
+  std::size_t i = text_.size() - 1;
+  text_[i] = '0';
   while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
   if (i == 0) {
     text_.insert(text_.begin(), '1');
@@ -895,7 +903,7 @@ void Scan::countUp() {
     return;
   }
   ++text_[i - 1];
-  // The digits that changed (mostly one), into both row beginnings.
+  // The digits that changed, into both row beginnings.
   for (std::size_t k = i - 1; k < text_.size(); ++k) {
     compositePrefix_.text[11 + k] = text_[k];
     primePrefix_.text[7 + k] = text_[k];
@@ -954,6 +962,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     char* p = room(kPrefixRoom + 3);
     std::memcpy(p, compositePrefix_.text.data(), kPrefixRoom);
     p += compositePrefix_.size;
+    p[-8] = static_cast<char>('0' + r10_);  // the last digit, before "   :   "
     if (base6) {
       *p++ = static_cast<char>('0' + r6);
       if (rejected) *p++ = ';';
@@ -997,6 +1006,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       char* p = room(kPrefixRoom + 2);
       std::memcpy(p, primePrefix_.text.data(), kPrefixRoom);
       p += primePrefix_.size;
+      p[-8] = static_cast<char>('0' + r10_);
       if (base6) {
         *p++ = static_cast<char>('0' + r6);
         *p++ = ';';
