@@ -52,6 +52,10 @@ constexpr auto kPublishEvery = std::chrono::milliseconds(20);
 /// The batch engine makes rows far faster than a window: it publishes in
 /// larger pieces, so that the writer wakes less often.
 constexpr std::size_t kBatchPublishBytes = 256 * 1024;
+/// One worker publishes larger pieces still: each wakes the writer, and a
+/// wake costs the worker some 30 microseconds on a virtual machine; there
+/// are no chunks ahead whose rows would add up.
+constexpr std::size_t kOneWorkerPublishBytes = 1024 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -403,7 +407,9 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   };
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
-  reserveBytes = kBatchPublishBytes + (128 << 10);
+  const std::size_t publishBytes =
+      engine.plan.jobs <= 1 ? kOneWorkerPublishBytes : kBatchPublishBytes;
+  reserveBytes = publishBytes + (128 << 10);
   if (!engine.plan.quiet) {
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
@@ -424,10 +430,10 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
         blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
-                          kBatchPublishBytes - std::min(local.size(), kBatchPublishBytes - 4096));
+                          publishBytes - std::min(local.size(), publishBytes - 4096));
     onWindow.absorb();
     if (!ok) return;  // the window of the failing number left its boundary and tail
-    boundary(blocks->next(), true, kBatchPublishBytes);
+    boundary(blocks->next(), true, publishBytes);
   }
 }
 
