@@ -553,8 +553,9 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
                          static_cast<double>(kStoredResidueText));
   }
   // Rows of the numbers the filter and the Fermat test reject, and the
-  // primes' rows at their density near n.
-  return 20 + digits + primeRow / std::log(nDouble) * 2;
+  // primes' rows at their density near n (the callers leave room for
+  // stretches denser than that).
+  return 20 + digits + primeRow / std::log(nDouble);
 }
 
 bool BatchEngine::Covers(const Number& first, const Number& last) {
