@@ -128,8 +128,11 @@ std::shared_ptr<const std::vector<SmallPrime>> SmallPrimes(std::uint32_t limit) 
   limit = std::min(limit, kSieveLimit);
   std::lock_guard lock(mutex);
   if (madeTo < limit) {
-    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(limit));
-    madeTo = limit;
+    // With room above the limit: the roots of the chunks of a range grow
+    // with them, and each would otherwise make the table again.
+    const std::uint32_t to = std::min(kSieveLimit, std::max(limit + limit / 4, madeTo * 2));
+    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(to));
+    madeTo = to;
   }
   return table;
 }
@@ -611,6 +614,7 @@ class Scan final : public BlockScan {
     } else {
       const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
       sieve_.clear();
+      sieve_.reserve(table->size());
       for (const SmallPrime& sp : *table) {
         if (sp.p > limit) break;
         Entry e{sp.p, sp.ord2, 0, 0};
