@@ -556,9 +556,10 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
                          static_cast<double>(kStoredResidueText));
   }
   // Rows of the numbers the filter and the Fermat test reject, and the
-  // primes' rows at their density near n (the callers leave room for
-  // stretches denser than that).
-  return 20 + digits + primeRow / std::log(nDouble);
+  // primes' rows at twice their density near n. (At their density itself
+  // the chunks of many workers near 10^18 hold more rows than the writer
+  // takes in time: more memory at the peak and no faster.)
+  return 20 + digits + primeRow / std::log(nDouble) * 2;
 }
 
 bool BatchEngine::Covers(const Number& first, const Number& last) {

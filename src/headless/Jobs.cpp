@@ -242,6 +242,10 @@ struct ChunkScan {
   /// Room the row buffer keeps (the batch engine's publishing size and a
   /// row), so that it does not grow by copying.
   std::size_t reserveBytes = 0;
+  /// Rows of a chunk ahead of the head stay in `local` (up to the chunk's
+  /// share of the buffer, and half of it), published only once it is the
+  /// head.
+  bool holdAhead = false;
 
   ChunkScan(Engine& e, Offset i, Chunk& c, std::int32_t before)
       : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
@@ -255,6 +259,12 @@ struct ChunkScan {
              chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
+    if (holdAhead && index != engine.head && local.size() < engine.bufferCap / 2) {
+      // A chunk ahead of the head keeps its rows in its own buffer, which
+      // goes to the writer whole once the chunk is the head or finished:
+      // its rows are not copied into the published ones piece by piece.
+      return;
+    }
     const bool whole = bytes == local.size() && chunk.published.empty();
     if (whole) {
       // All of the buffer: handed over as it is, and a buffer the writer
@@ -410,6 +420,7 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   const std::size_t publishBytes =
       engine.plan.jobs <= 1 ? kOneWorkerPublishBytes : kBatchPublishBytes;
   reserveBytes = publishBytes + (128 << 10);
+  holdAhead = true;
   if (!engine.plan.quiet) {
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
@@ -430,7 +441,9 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
         blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
-                          publishBytes - std::min(local.size(), publishBytes - 4096));
+                          local.size() >= publishBytes
+                              ? publishBytes
+                              : publishBytes - std::min(local.size(), publishBytes - 4096));
     onWindow.absorb();
     if (!ok) return;  // the window of the failing number left its boundary and tail
     boundary(blocks->next(), true, publishBytes);
