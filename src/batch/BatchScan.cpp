@@ -35,6 +35,10 @@ constexpr std::uint32_t kSieveLimit = 1 << 20;
 /// prime only rules out the proof of primality. Beyond it the order test
 /// would decide few more numbers than making the table costs.
 constexpr std::uint32_t kOrderLimit = 1 << 16;
+/// The sieve has at least the primes up to this: every possible base
+/// (kMostBases), whose multiples it rejects.
+constexpr std::uint32_t kLeastSieveLimit = 1024;
+static_assert(kLeastSieveLimit > kMostBases);
 
 /// A divisor below 2^32 with its reciprocal: remainders of words without a
 /// division instruction.
@@ -124,8 +128,11 @@ std::shared_ptr<const std::vector<SmallPrime>> SmallPrimes(std::uint32_t limit) 
   limit = std::min(limit, kSieveLimit);
   std::lock_guard lock(mutex);
   if (madeTo < limit) {
-    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(limit));
-    madeTo = limit;
+    // With room above the limit: the roots of the chunks of a range grow
+    // with them, and each would otherwise make the table again.
+    const std::uint32_t to = std::min(kSieveLimit, std::max(limit + limit / 4, madeTo * 2));
+    table = std::make_shared<const std::vector<SmallPrime>>(MakeSmallPrimes(to));
+    madeTo = to;
   }
   return table;
 }
@@ -140,10 +147,11 @@ struct Reciprocal {
 };
 
 inline std::uint64_t ModSmall(std::uint64_t n, const Reciprocal& d) {
+  // The quotient is at most one too small: m k > 2^64 - 1 - k, so
+  // n / k - q < n (2^64 - m k) / (k 2^64) + 1 < 2.
   const auto q = static_cast<std::uint64_t>((u128{n} * d.m) >> 64);
-  std::uint64_t r = n - q * d.k;
-  while (r >= d.k) r -= d.k;
-  return r;
+  const std::uint64_t r = n - q * d.k;
+  return r >= d.k ? r - d.k : r;
 }
 
 inline std::uint64_t ModSmall(u128 n, const Reciprocal& d) {
@@ -159,7 +167,7 @@ const std::vector<Reciprocal>& OddReciprocals() {
   static const std::vector<Reciprocal> table = [] {
     std::vector<Reciprocal> out;
     for (std::uint64_t k = 3; k <= static_cast<std::uint64_t>(kMostLogBBound) + 1; k += 2) {
-      out.push_back({~std::uint64_t{0} / k, k, static_cast<std::uint64_t>((u128{1} << 64) % k)});
+      out.push_back({~std::uint64_t{0} / k, k, (~std::uint64_t{0} % k + 1) % k});
     }
     return out;
   }();
@@ -176,11 +184,22 @@ struct ResidueTexts {
 const ResidueTexts& Texts() {
   static const ResidueTexts* texts = [] {
     auto* t = new ResidueTexts;
+    // The digits counted up in place, not formatted value by value: the
+    // table is made at every start.
+    char digits[8] = {'0'};
+    std::size_t length = 1;
     for (std::size_t v = 0; v < ResidueTexts::kCount; ++v) {
-      std::string s = "   " + std::to_string(v);
       std::memset(t->text[v].data(), ' ', 8);
-      std::memcpy(t->text[v].data(), s.data(), s.size());
-      t->size[v] = static_cast<std::uint8_t>(s.size());
+      std::memcpy(t->text[v].data() + 3, digits, length);
+      t->size[v] = static_cast<std::uint8_t>(3 + length);
+      std::size_t i = length;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        std::memmove(digits + 1, digits, length++);
+        digits[0] = '1';
+      } else {
+        ++digits[i - 1];
+      }
     }
     return t;
   }();
@@ -191,8 +210,11 @@ const ResidueTexts& Texts() {
 // The Fermat test on words
 
 inline std::uint64_t AddMod64(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+  // Without a branch: the exponent's bits that call for a doubling follow
+  // no pattern the processor could predict.
   const std::uint64_t s = a + b;
-  return (s < a || s >= n) ? s - n : s;
+  const std::uint64_t over = 0 - static_cast<std::uint64_t>((s < a) | (s >= n));
+  return s - (n & over);
 }
 
 /// x mod p for a small p, on 64-bit words.
@@ -242,6 +264,30 @@ bool FermatPasses(u128 n, std::uint32_t p) {
   return r == x;
 }
 
+/// 2^n = 2 (mod n) for kLanes odd n < 2^64 of one bit length, in
+/// lock-step: the chains of different numbers overlap in the processor
+/// as the bases of one number do.
+template <std::size_t kLanes>
+void Base2Lanes(const std::uint64_t* n, bool* pass) {
+  bignum::words::Montgomery64 ring[kLanes];
+  std::uint64_t two[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    ring[i] = bignum::words::Montgomery64{n[i]};
+    const std::uint64_t one = ring[i].one();
+    two[i] = AddMod64(one, one, n[i]);
+    r[i] = two[i];
+  }
+  for (int bit = 62 - std::countl_zero(n[0]); bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      const std::uint64_t doubled = AddMod64(r[i], r[i], n[i]);
+      const std::uint64_t take = 0 - ((n[i] >> bit) & 1);
+      r[i] = (doubled & take) | (r[i] & ~take);
+    }
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+}
+
 /// p^n = p (mod n) for every base of `bases` (odd prime bases below n), four
 /// at a time: their chains share the modulus and the exponent's bits, and
 /// run in lock-step, so that the processor overlaps their multiplications.
@@ -266,11 +312,21 @@ bool LanesPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases,
 template <class Ring, class Word, class Times>
 bool AllPass(const Ring& ring, Word n, int topBit, const std::uint32_t* bases, std::size_t count,
              Times times) {
+  // Up to eight chains at a time: a prime near 10^18 has seven bases after
+  // 2, whose chains then overlap in one group instead of two.
   std::size_t at = 0;
-  for (; at + 4 <= count; at += 4) {
-    if (!LanesPass<4>(ring, n, topBit, bases + at, times)) return false;
+  for (; at + 8 <= count; at += 8) {
+    if (!LanesPass<8>(ring, n, topBit, bases + at, times)) return false;
   }
   switch (count - at) {
+    case 7:
+      return LanesPass<7>(ring, n, topBit, bases + at, times);
+    case 6:
+      return LanesPass<6>(ring, n, topBit, bases + at, times);
+    case 5:
+      return LanesPass<5>(ring, n, topBit, bases + at, times);
+    case 4:
+      return LanesPass<4>(ring, n, topBit, bases + at, times);
     case 3:
       return LanesPass<3>(ring, n, topBit, bases + at, times);
     case 2:
@@ -500,7 +556,9 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
                          static_cast<double>(kStoredResidueText));
   }
   // Rows of the numbers the filter and the Fermat test reject, and the
-  // primes' rows at their density near n.
+  // primes' rows at twice their density near n. (At their density itself
+  // the chunks of many workers near 10^18 hold more rows than the writer
+  // takes in time: more memory at the peak and no faster.)
   return 20 + digits + primeRow / std::log(nDouble) * 2;
 }
 
@@ -519,6 +577,10 @@ namespace {
 
 constexpr std::uint8_t kRejected = 1;  ///< a base fails for this number
 constexpr std::uint8_t kHasFactor = 2;  ///< a sieve prime divides it
+constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
+constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
+/// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
+constexpr std::size_t kPrefixRoom = 48;
 
 class Scan final : public BlockScan {
  public:
@@ -539,24 +601,40 @@ class Scan final : public BlockScan {
     // where setting them up for a short stretch would cost more than the
     // Fermat tests of its primes.
     const u128 root = IsqrtCeil(last);
-    const bool proofs = root < kOrderLimit || (root < kSieveLimit && last - first + 1 >= root / 64);
-    const u128 limit = proofs ? root : kOrderLimit - 1;
-    provesUpTo_ = limit * limit;  // a number below this with no sieve factor is prime
-    const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
-    sieve_.clear();
-    for (const SmallPrime& sp : *table) {
-      if (sp.p > limit) break;
-      Entry e{sp.p, sp.ord2, 0, 0};
-      const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
-      e.offset = r == 0 ? 0 : sp.p - r;
-      if (sp.ord2 != 0) {
-        // (m - 1) mod ord for the first multiple m; later multiples step
-        // it by 1, as p = 1 (mod ord).
-        const u128 m = first + e.offset;
-        e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
+    const u128 length = last - first + 1;
+    const bool proofs = root < kOrderLimit || (root < kSieveLimit && length >= root / 64);
+    u128 limit = proofs ? root : kOrderLimit - 1;
+    // Without the proof, a prime far above the stretch's length rejects
+    // few of its numbers, fewer than finding its order costs: a short
+    // stretch sieves by fewer primes (but by every possible base).
+    if (!proofs) limit = std::min<u128>(limit, std::max<u128>(length / 2, kLeastSieveLimit));
+    if (first == sieveNext_ && limit <= sieveLimit_) {
+      // The stretch goes on where the last one ended, with a sieve that has
+      // the primes it needs: its places and counts are those of its next
+      // block already.
+    } else {
+      const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
+      sieve_.clear();
+      sieve_.reserve(table->size());
+      for (const SmallPrime& sp : *table) {
+        if (sp.p > limit) break;
+        Entry e{sp.p, sp.ord2, 0, 0};
+        const auto r = static_cast<std::uint32_t>(sp.byP.mod(first));
+        e.offset = r == 0 ? 0 : sp.p - r;
+        if (sp.ord2 != 0) {
+          // (m - 1) mod ord for the first multiple m; later multiples step
+          // it by 1, as p = 1 (mod ord).
+          const u128 m = first + e.offset;
+          e.count = static_cast<std::uint32_t>(sp.byOrd.mod(m - 1));
+        }
+        sieve_.push_back(e);
       }
-      sieve_.push_back(e);
+      sieveLimit_ = limit;
+      sieveNext_ = first;
     }
+    // A number below this with no sieve factor is prime.
+    provesUpTo_ = sieveLimit_ * sieveLimit_;
+    residuesKnown_ = 0;
     // The number's text and its residues mod 6, 2 and 5.
     text_ = Number::FromParts(false, first, 0).toText();
     makePrefixes();
@@ -579,11 +657,18 @@ class Scan final : public BlockScan {
   };
 
   void sieve(u64 size, std::uint32_t lastBaseMin);
+  /// Makes the base-2 test of the block's numbers the sieve leaves open,
+  /// four at a time (the block's numbers are below 2^64).
+  void base2Tests(u64 size);
   bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
   /// Appends the Root part of n's residue text; false when the number needs
   /// the per-number engine (a step that raises, a window below 2, a zero).
   bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
                     std::size_t residueStart) const;
+  /// Makes residues_ n mod 3, 5, .. for the first `divisors` odd divisors:
+  /// from the residues of the last number they were made for where n is
+  /// a little above it (a step below each divisor is an addition).
+  void logResidues(u128 n, std::size_t divisors);
   void countUp();
   /// Makes the two row beginnings from the number's text.
   void makePrefixes();
@@ -593,13 +678,24 @@ class Scan final : public BlockScan {
   u128 last_ = 0;
   u128 provesUpTo_ = 0;
   std::vector<Entry> sieve_;
+  u128 sieveLimit_ = 0;  ///< the sieve has the primes up to this
+  u128 sieveNext_ = 0;   ///< the number the sieve's places and counts start from
   std::vector<std::uint8_t> flags_;
-  std::string text_;    ///< the decimal text of next_
-  std::string compositePrefix_;  ///< "composites\t", the text and the separator
-  std::string primePrefix_;      ///< "primes\t", the text and the separator
+  std::string text_;    ///< the decimal text of next_, but for its last digit (r10_)
+  /// A row's beginning, copied as kPrefixRoom bytes at a time.
+  struct Prefix {
+    std::array<char, kPrefixRoom> text{};
+    std::size_t size = 0;
+  };
+  Prefix compositePrefix_;  ///< "composites\t", the text and the separator
+  Prefix primePrefix_;      ///< "primes\t", the text and the separator
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
+  std::vector<std::uint32_t> residues_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(kMostLogBBound) / 2 + 1);
+  std::size_t residuesKnown_ = 0;  ///< residues_ holds this many of residuesOf_
+  u128 residuesOf_ = 0;
   // The block under way: its first number, size, and the next number's place.
   u128 blockFirst_ = 0;
   u64 blockSize_ = 0;
@@ -631,6 +727,43 @@ void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
     }
     e.offset = static_cast<std::uint32_t>(pos - size);
   }
+  sieveNext_ = blockFirst_ + size;
+}
+
+void Scan::base2Tests(u64 size) {
+  constexpr std::size_t kLanes = 4;
+  std::uint8_t* flags = flags_.data();
+  std::uint64_t n[kLanes];
+  u64 at[kLanes];
+  bool pass[kLanes];
+  std::size_t lanes = 0;
+  auto record = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      flags[at[i]] |= pass[i] ? kBase2Known : kBase2Known | kBase2Fails;
+    }
+  };
+  for (u64 j = 0; j < size; ++j) {
+    const std::uint8_t f = flags[j];
+    const auto v = static_cast<std::uint64_t>(blockFirst_ + j);
+    // The numbers fermat() would test at base 2: odd, not rejected by the
+    // sieve, not proven prime by it.
+    if ((f & kRejected) || (v & 1) == 0 || (!(f & kHasFactor) && v < provesUpTo_)) continue;
+    if (lanes != 0 && std::countl_zero(v) != std::countl_zero(n[0])) {
+      // A new bit length: the lanes so far go one by one.
+      for (std::size_t i = 0; i < lanes; ++i) pass[i] = FermatPasses(n[i], 2);
+      record(lanes);
+      lanes = 0;
+    }
+    n[lanes] = v;
+    at[lanes] = j;
+    if (++lanes == kLanes) {
+      Base2Lanes<kLanes>(n, pass);
+      record(kLanes);
+      lanes = 0;
+    }
+  }
+  for (std::size_t i = 0; i < lanes; ++i) pass[i] = FermatPasses(n[i], 2);
+  record(lanes);
 }
 
 bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
@@ -638,7 +771,11 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
   if (flags & kRejected) return false;
   if (!(flags & kHasFactor) && n < provesUpTo_) return true;  // prime: every base passes
   // Base 2 alone first: it rejects nearly every composite that gets here.
-  if (!FermatPasses(n, 2)) return false;
+  if (flags & kBase2Known) {
+    if (flags & kBase2Fails) return false;
+  } else if (!FermatPasses(n, 2)) {
+    return false;
+  }
   const std::vector<std::uint32_t>& bases = PrimeBases();
   std::size_t count = 1;
   while (count < bases.size() && bases[count] <= lastBase) {
@@ -719,16 +856,52 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   return true;
 }
 
+void Scan::logResidues(u128 n, std::size_t divisors) {
+  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+  std::uint32_t* r = residues_.data();
+  std::size_t from = 0;
+  if (residuesKnown_ != 0 && n > residuesOf_ && n - residuesOf_ < (u128{1} << 31)) {
+    const auto step = static_cast<std::uint32_t>(n - residuesOf_);
+    from = std::min(residuesKnown_, divisors);
+    // The divisors k = 2i + 3 up to the step afresh, the larger ones by
+    // adding it (r + step < 2k).
+    const std::size_t small = step >= 3 ? std::min<std::size_t>(from, (step - 3) / 2 + 1) : 0;
+    for (std::size_t i = 0; i < small; ++i) r[i] = static_cast<std::uint32_t>(ModSmall(n, reciprocals[i]));
+    for (std::size_t i = small; i < from; ++i) {
+      const auto k = static_cast<std::uint32_t>(2 * i + 3);
+      const std::uint32_t v = r[i] + step;
+      r[i] = v >= k ? v - k : v;
+    }
+  }
+  for (std::size_t i = from; i < divisors; ++i) r[i] = static_cast<std::uint32_t>(ModSmall(n, reciprocals[i]));
+  residuesKnown_ = divisors;
+  residuesOf_ = n;
+}
+
 void Scan::makePrefixes() {
-  compositePrefix_ = "composites\t" + text_ + "   :   ";
-  primePrefix_ = "primes\t" + text_ + "   :   ";
+  auto make = [&](Prefix& prefix, std::string_view list) {
+    const std::string row = std::string(list) + text_ + "   :   ";
+    prefix.text.fill(' ');
+    std::memcpy(prefix.text.data(), row.data(), row.size());
+    prefix.size = row.size();
+  };
+  make(compositePrefix_, "composites\t");
+  make(primePrefix_, "primes\t");
 }
 
 void Scan::countUp() {
   ++next_;
   r6_ = r6_ == 5 ? 0 : r6_ + 1;
-  r10_ = r10_ == 9 ? 0 : r10_ + 1;
-  std::size_t i = text_.size();
+  if (r10_ != 9) {
+    // Only the last digit changes: the rows take it from r10_, so the row
+    // beginnings are not stored to byte by byte just before each is copied
+    // out whole (a load that a narrow store overlaps waits for it).
+    ++r10_;
+    return;
+  }
+  r10_ = 0;
+  std::size_t i = text_.size() - 1;
+  text_[i] = '0';
   while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
   if (i == 0) {
     text_.insert(text_.begin(), '1');
@@ -737,9 +910,10 @@ void Scan::countUp() {
   }
   ++text_[i - 1];
   // The digits that changed, into both row beginnings.
-  const std::size_t changed = text_.size() - (i - 1);
-  std::memcpy(compositePrefix_.data() + 11 + (i - 1), text_.data() + (i - 1), changed);
-  std::memcpy(primePrefix_.data() + 7 + (i - 1), text_.data() + (i - 1), changed);
+  for (std::size_t k = i - 1; k < text_.size(); ++k) {
+    compositePrefix_.text[11 + k] = text_[k];
+    primePrefix_.text[7 + k] = text_[k];
+  }
 }
 
 /// Whether a power of ten lies within a millionth of [low, high]: there the
@@ -769,6 +943,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     lastBaseMin_ = std::min(baseFirst, baseLast);
     perNumberBases_ = perNumberCount || baseFirst != baseLast;
     sieve(blockSize_, lastBaseMin_);
+    if (lastBaseMin_ >= 2 && (lastOfBlock >> 64) == 0) base2Tests(blockSize_);
   }
   const u128 first = blockFirst_;
   const u64 size = blockSize_;
@@ -778,52 +953,71 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   const bool base6 = c_.settings.base6;
   const bool logB = c_.settings.logB;
   const ResidueTexts& texts = Texts();
-  const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::string& out = rows != nullptr ? *rows : scratch_;
+  // The rows are written at `at` into room grown ahead of it (the string
+  // is cut back to `at` wherever another writer appends to it, and at the
+  // end): no append per piece of a row.
+  std::size_t at = rows != nullptr ? rows->size() : 0;
+  auto room = [&](std::size_t need) -> char* {
+    if (out.size() - at < need) out.resize(at + std::max<std::size_t>(need, 4096));
+    return out.data() + at;
+  };
+  // A composite's row: its beginning, the residue mod 6 with Base 6, ';'
+  // when a base rejected it.
+  auto compositeRow = [&](unsigned r6, bool rejected) {
+    char* p = room(kPrefixRoom + 3);
+    std::memcpy(p, compositePrefix_.text.data(), kPrefixRoom);
+    p += compositePrefix_.size;
+    p[-8] = static_cast<char>('0' + r10_);  // the last digit, before "   :   "
+    if (base6) {
+      *p++ = static_cast<char>('0' + r6);
+      if (rejected) *p++ = ';';
+    }
+    *p++ = '\n';
+    at = static_cast<std::size_t>(p - out.data());
+  };
 
-  auto startRow = [&](const std::string& prefix) { out.append(prefix); };
-
-  const std::size_t sizeAtStart = rows != nullptr ? rows->size() : 0;
+  const std::size_t sizeAtStart = at;
   for (u64 j = blockAt_; j < size; ++j, countUp()) {
-    if (rows != nullptr && rows->size() - sizeAtStart >= byteLimit) {
+    if (rows != nullptr && at - sizeAtStart >= byteLimit) {
+      out.resize(at);
       blockAt_ = j;
       return true;
     }
-    if (rows == nullptr) scratch_.clear();
+    if (rows == nullptr) at = 0;
     const u128 n = first + j;
     const unsigned r6 = r6_;
     // The candidate filter.
     if (base6 ? (r6 != 1 && r6 != 5) : (r10_ % 2 == 0 || r10_ == 5)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) {
-        startRow(compositePrefix_);
-        if (base6) out.push_back(static_cast<char>('0' + r6));
-        out.push_back('\n');
-      }
+      if (rows != nullptr) compositeRow(r6, false);
       continue;
     }
-    const std::size_t rowStart = out.size();
     const double nDouble = static_cast<double>(n);
-    const std::uint32_t lastBase = perNumberBases ? c_.lastBase(nDouble) : lastBaseMin;
-    if (!fermat(n, flags_[j], lastBase)) {
+    // A number the sieve decides needs no count of its own: the count of
+    // every covered number is at least 2 where the block's least is (it
+    // is the text's constant value, or at least the decimal order, 6).
+    const std::uint8_t f = flags_[j];
+    const bool sieved = lastBaseMin >= 2 && ((f & kRejected) || (!(f & kHasFactor) && n < provesUpTo_));
+    const std::uint32_t lastBase = perNumberBases && !sieved ? c_.lastBase(nDouble) : lastBaseMin;
+    if (!fermat(n, f, lastBase)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) {
-        startRow(compositePrefix_);
-        if (base6) {
-          out.push_back(static_cast<char>('0' + r6));
-          out.push_back(';');
-        }
-        out.push_back('\n');
-      }
+      if (rows != nullptr) compositeRow(r6, true);
       continue;
     }
-    startRow(primePrefix_);
-    const std::size_t residueOffset = out.size() - rowStart;
-    if (base6) {
-      out.push_back(static_cast<char>('0' + r6));
-      out.push_back(';');
+    const std::size_t rowStart = at;
+    {
+      char* p = room(kPrefixRoom + 2);
+      std::memcpy(p, primePrefix_.text.data(), kPrefixRoom);
+      p += primePrefix_.size;
+      p[-8] = static_cast<char>('0' + r10_);
+      if (base6) {
+        *p++ = static_cast<char>('0' + r6);
+        *p++ = ';';
+      }
+      at = static_cast<std::size_t>(p - out.data());
     }
     bool handOver = false;
     if (logB) {
@@ -831,12 +1025,15 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       if (!bound || *bound >= kMostLogBBound) {
         handOver = true;
       } else {
+        // The divisors 3, 5, .. up to the bound (below kMostLogBBound, so
+        // its floor is exact): the odd k with k <= floor(bound).
         const double loopBound = *bound;
-        std::size_t at = out.size();
-        out.resize(at + 8 * (loopBound >= 3 ? static_cast<std::size_t>(loopBound) / 2 + 1 : 0));
-        char* p = out.data() + at;
-        for (std::size_t i = 0; static_cast<double>(2 * i + 3) <= loopBound; ++i) {
-          const std::uint64_t r = ModSmall(n, reciprocals[i]);
+        const std::size_t divisors =
+            loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
+        logResidues(n, divisors);
+        char* p = room(8 * divisors + 1);
+        for (std::size_t i = 0; i < divisors; ++i) {
+          const std::uint32_t r = residues_[i];
           std::memcpy(p, texts.text[r].data(), 8);
           p += texts.size[r];
           if (r == 0) {  // a pseudoprime: its report needs the per-number engine
@@ -844,26 +1041,31 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
             break;
           }
         }
-        out.resize(static_cast<std::size_t>(p - out.data()));
+        at = static_cast<std::size_t>(p - out.data());
       }
     }
     if (!handOver && c_.settings.root) {
-      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + residueOffset);
+      out.resize(at);
+      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + primePrefix_.size);
+      at = out.size();
     }
     if (handOver) {
-      out.resize(rowStart);
+      at = rowStart;
+      out.resize(at);
       if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
         next_ = n;  // the rows end before n
         blockAt_ = blockSize_ = 0;
         return false;
       }
+      at = out.size();
       continue;
     }
-    out.push_back('\n');
+    *room(1) = '\n';
+    ++at;
     ++tally.tested;
     ++tally.primes;
   }
-  if (rows == nullptr) scratch_.clear();
+  out.resize(rows != nullptr ? at : 0);
   blockAt_ = size;
   return true;
 }

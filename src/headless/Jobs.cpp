@@ -52,6 +52,10 @@ constexpr auto kPublishEvery = std::chrono::milliseconds(20);
 /// The batch engine makes rows far faster than a window: it publishes in
 /// larger pieces, so that the writer wakes less often.
 constexpr std::size_t kBatchPublishBytes = 256 * 1024;
+/// One worker publishes larger pieces still: each wakes the writer, and a
+/// wake costs the worker some 30 microseconds on a virtual machine; there
+/// are no chunks ahead whose rows would add up.
+constexpr std::size_t kOneWorkerPublishBytes = 1024 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -238,6 +242,10 @@ struct ChunkScan {
   /// Room the row buffer keeps (the batch engine's publishing size and a
   /// row), so that it does not grow by copying.
   std::size_t reserveBytes = 0;
+  /// Rows of a chunk ahead of the head stay in `local` (up to the chunk's
+  /// share of the buffer, and half of it), published only once it is the
+  /// head.
+  bool holdAhead = false;
 
   ChunkScan(Engine& e, Offset i, Chunk& c, std::int32_t before)
       : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
@@ -251,6 +259,12 @@ struct ChunkScan {
              chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
+    if (holdAhead && index != engine.head && local.size() < engine.bufferCap / 2) {
+      // A chunk ahead of the head keeps its rows in its own buffer, which
+      // goes to the writer whole once the chunk is the head or finished:
+      // its rows are not copied into the published ones piece by piece.
+      return;
+    }
     const bool whole = bytes == local.size() && chunk.published.empty();
     if (whole) {
       // All of the buffer: handed over as it is, and a buffer the writer
@@ -403,7 +417,10 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   };
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
-  reserveBytes = kBatchPublishBytes + (128 << 10);
+  const std::size_t publishBytes =
+      engine.plan.jobs <= 1 ? kOneWorkerPublishBytes : kBatchPublishBytes;
+  reserveBytes = publishBytes + (128 << 10);
+  holdAhead = true;
   if (!engine.plan.quiet) {
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
@@ -424,10 +441,12 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
         blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
-                          kBatchPublishBytes - std::min(local.size(), kBatchPublishBytes - 4096));
+                          local.size() >= publishBytes
+                              ? publishBytes
+                              : publishBytes - std::min(local.size(), publishBytes - 4096));
     onWindow.absorb();
     if (!ok) return;  // the window of the failing number left its boundary and tail
-    boundary(blocks->next(), true, kBatchPublishBytes);
+    boundary(blocks->next(), true, publishBytes);
   }
 }
 
@@ -524,11 +543,15 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
 /// written keeps its rows until it is written, and waits once it holds a
 /// chunk's share of the buffer: so a chunk's rows should fit into about
-/// half of it (`rowBytes`), or the workers ahead stall. On one worker every chunk is the head, and larger chunks save
-/// the sieve's setup.
+/// half of it (`rowBytes`), or the workers ahead stall. On one worker every
+/// chunk is the head and publishes as it goes: the stretch is one chunk (up
+/// to 2^26 numbers), whose sieve is set up once, for its whole length.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
                                 std::size_t rowBytes, Offset count, int jobs) {
-  if (jobs == 1) return batch::BlockScan::kBlock;
+  if (jobs == 1) {
+    return static_cast<std::uint64_t>(
+        std::clamp<Offset>(count, batch::BlockScan::kBlock, Offset{1} << 26));
+  }
   Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
   if (!plan.quiet) {
     // `rowBytes` of rows, by the rows of the range's end.

@@ -49,12 +49,12 @@ struct Result {
 };
 
 Result Scan(const headless::ScanOptions& options, const Number& first, const Number& last,
-            bool batch, std::uint64_t chunkNumbers) {
+            bool batch, std::uint64_t chunkNumbers, int jobs = 2) {
   JobsPlan plan;
   plan.prepare = [&options](ui::Form1& form) { headless::ApplyOptions(form, options); };
   plan.first = first;
   plan.last = last;
-  plan.jobs = 2;
+  plan.jobs = jobs;
   plan.batch = batch;
   plan.chunkNumbers = chunkNumbers;
   plan.quiet = options.isSet(headless::ScanOption::Quiet);
@@ -248,6 +248,32 @@ TEST(BatchDifferential, HandedOverNumbersKeepTheirPlace) {
   EXPECT_GT(fast.end.counts.rows[headless::kPseudoList], 3u);
   EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
   EXPECT_TRUE(fast.rows == slow.rows);
+}
+
+// One worker takes every chunk in turn, so each goes on where the last
+// ended and keeps its sieve: the places and counts of the sieve's primes
+// must carry over exactly, over chunks that end inside a block, across a
+// power of ten and a number whose chunk needs a larger sieve than the first.
+TEST(BatchDifferential, ChunksThatFollowOnKeepTheSieve) {
+  const struct {
+    const char* first;
+    const char* last;
+    std::uint64_t chunk;
+  } cases[] = {
+      {"99999990001", "100000030000", 3001},      // across 10^11, the root growing
+      {"3825123056546400001", "3825123056546420000", 0},  // the default chunk: one
+      {"3825123056546400001", "3825123056546420000", 777},  // a pseudoprime among them
+  };
+  for (const auto& c : cases) {
+    headless::ScanOptions options;
+    ASSERT_FALSE(headless::ParseScanOptions({"--mode=all", c.first, c.last}, options));
+    const Number first = platform::ParseNumber(c.first, platform::NumberFormat{});
+    const Number last = platform::ParseNumber(c.last, platform::NumberFormat{});
+    const Result fast = Scan(options, first, last, true, c.chunk, 1);
+    const Result slow = Scan(options, first, last, false, c.chunk, 1);
+    EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows) << c.first;
+    EXPECT_TRUE(fast.rows == slow.rows) << c.first;
+  }
 }
 
 }  // namespace
