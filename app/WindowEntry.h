@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's entry point, which the program finds in its window module.
 // The window and Qt live in a module of their own (window.so in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module: Qt, the desktop and its copy of the engine, behind one
 // entry that the program calls to open the window (WindowEntry.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CorvanicTest: the window by default; `corvanictest scan ...` runs the same
 // engine without a display. --help and --version need no display either;
 // the window takes no arguments, so any other is a usage error (status 2),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One field of /proc/self/status in kB (VmRSS: resident now, VmHWM: peak
 // resident), 0 when unknown. Used by the window benchmarks.

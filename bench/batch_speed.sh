@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The one-core headless scan of an earlier build (default the baseline binary
 # /work/baseline/corvanictest, or OLD=...) against this build, on the option
 # sets the batch engine is measured by:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remainders, certification and the factor report.
 //
 //   ModOf27DigitBySmall     a 27-digit whole Number by small whole doubles

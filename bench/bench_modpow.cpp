@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ModPowHex(b, n, n) as the Fermat test calls it, conversions included:
 //  - n near 10^9: eight-digit texts from NumberToHex8, result read back
 //    with HexToNumber;

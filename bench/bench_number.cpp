@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number on the scan's hot paths: the remainder of a 27-digit number by a
 // small divisor (as the remainder helper computes it through the public
 // operations, and straight on the coefficient), reading and writing a

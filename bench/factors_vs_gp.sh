@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The factor report against PARI/GP's factor(), the yardstick of its speed:
 #   bench/factors_vs_gp.sh [pairs]
 # Runs `pairs` rounds (default 7), each timing our side and then GP's, so

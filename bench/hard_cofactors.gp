@@ -1,3 +1,4 @@
+\\ SPDX-License-Identifier: GPL-3.0-or-later
 \\ The hard set of tests/factors/HardCofactors.h: 64-96-bit numbers of the
 \\ shapes whose factor reports cost the most. Prints "<n> <shape> <bits>";
 \\   gp -q bench/hard_cofactors.gp

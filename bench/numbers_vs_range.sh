@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A list of random 27-digit numbers (--numbers=FILE) against a range of the
 # same count, both on one worker, rows to /dev/null:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the headless scan scales with --jobs, and what one worker costs.
 #
 #   bench/scale_out.sh [BUILD_DIR] [ROUNDS] [BASELINE_PROGRAM]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the headless scan of one million numbers near 10^11 with the window's
 # default options on one worker (--jobs=1), and reports numbers per second.
 #

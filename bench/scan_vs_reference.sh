@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless default scan against the tight reference loop of
 # bench/reference/reference_scan.cpp, which writes the same rows with plain
 # 128-bit arithmetic (GMP's mpz_powm from 2^64 on):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's start-up: short terminal commands as whole processes, an
 # earlier build (default /work/main/build/corvanictest, or OLD=...) against
 # this build (CORVANIC_BUILD_DIR, default build/):

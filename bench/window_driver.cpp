@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real window for the scripts that picture and time it
 // (scripts/screenshot, bench/window_speed.sh, bench/window_clock.sh). It
 // builds the same window as the program and works it as a user would: types

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window against the one-core headless scan, as interleaved pairs:
 #   bench/window_speed.sh [END] [PAIRS] [MEMORY_END] [CLOCK_SECONDS]
 # 1. PAIRS times (default 7), scan 1..END (default 1,000,000) with the

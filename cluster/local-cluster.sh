@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Slurm cluster of one node on this machine, for trying the job scripts and
 # for the test that runs them: munged, slurmctld and slurmd with their own
 # configuration, state, spool, logs and sockets under DIR and their own

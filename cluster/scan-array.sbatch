@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 #SBATCH --job-name=corvanic-scan
 #SBATCH --requeue
 #SBATCH --open-mode=append

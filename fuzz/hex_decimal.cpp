@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: HexToDec of arbitrary text, checked against the value of the
 // text worked out independently (on unsigned __int128, written in decimal by
 // the tests' oracle); then DecToHex of the result and HexToDec again. No text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: ModPowHex and HexToBytes on arbitrary texts.
 //
 // The input is split at its first two newlines into base, exponent and

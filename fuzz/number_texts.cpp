@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the number texts: any bytes go to the readers of both
 // number formats and the results back through the writers. Only RunError may
 // leave the functions; ReadsAsNumber must accept exactly what ParseNumber

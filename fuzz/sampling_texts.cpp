@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the sampling texts: the fuzz input fills txLogx,
 // txCubeRoot, txExp and txLogB (in that order, separated by line feeds) and
 // one single-number run of the window tests a fixed number with the Fermat

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the scan command's arguments: the input, split at its NUL
 // bytes into at most 16 arguments, is read by the option table. No input may
 // crash. A reading that succeeds must come back unchanged from its resume

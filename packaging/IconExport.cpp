@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: writes the program's icon as freedesktop theme icons,
 //   corvanic_icon_export DIR NAME SIZE...
 // gives DIR/hicolor/<SIZE>x<SIZE>/apps/NAME.png for each SIZE (a multiple

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for corvanictest: "scan", --help and --version, and the
 # options of the scan. The options, and the values of an option written as
 # --NAME=A|B|C, are read from "corvanictest scan --help" of the program being

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The include rule of src/: each folder may include only itself and the
 # folders below it, no folder but desktop includes a Qt header, and a header
 # whose opening comment says it is "private to <folder>/" is included only

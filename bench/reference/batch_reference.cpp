@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fastest loop this project has for the default options: the batch
 // engine (src/batch) driven on one thread with nothing around it, no
 // workers, no writer thread, no window for the options. It writes the rows

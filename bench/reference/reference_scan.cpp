@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tight reference loop that the headless scan is measured against: it
 // classifies the numbers of a range as the scan does with the window's
 // default options (Base 6 filter, Fermat bases 2 .. max(10, decimal order)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's measure of a row's width (QtPlatform::textWidth), on rows as
 // the scan files them: a composite's short row and prime rows near 10^6,
 // 10^18 and 10^26, whose LogB residues make them long. Qt's offscreen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak resident memory of the window over a long scan whose rows are long:
 //
 //   window_memory SECONDS [--no-budget] [--logx=TEXT] [--root] [--window=TEXT] START END

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch engine: the option texts compiled once, a sieve over each block
 // of numbers, Fermat tests on Montgomery words for the numbers the sieve
 // leaves open, LogB residues by precomputed reciprocals, and rows assembled

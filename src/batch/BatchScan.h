@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch engine of the headless scan: the same rows as the window's
 // per-number engine (scan/), made a block of numbers at a time with machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hexadecimal digit table of bignum/: digits by value for writing, values
 // by character for reading, and whole words written and read as digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine-word path of the modular exponentiation.
 //
 // The Fermat test spends most of its time in b^n mod n. The byte loop of

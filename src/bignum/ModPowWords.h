@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ModPowHex's use of the machine-word path (private to bignum/; the path
 // itself is ModPowWords in Module1.h), and the word path's residue rings.

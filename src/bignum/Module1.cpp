@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module1: the byte-array routines (the reference arithmetic) and ModPowHex,
 // which runs the same exponentiation on machine words whenever the modulus
 // fits 128 bits and falls back to the byte loop otherwise.

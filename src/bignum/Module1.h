@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Module1: modular exponentiation on big-endian byte arrays, fed with
 // hexadecimal texts. The Fermat test calls ModPowHex(b, n, n).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module2: hexadecimal conversions, computed on machine words.
 //
 // The results are those of converting bit by bit (DecToHex halving the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Module2: conversions between exact decimals, doubles and hexadecimal
 // texts for the Fermat test.

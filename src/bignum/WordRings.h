@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The residue rings of the machine-word path: modular multiplication on
 // 64-bit words for moduli up to 2^128, by the modulus's size and parity.

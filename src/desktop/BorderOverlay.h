@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scroll area's border drawn once more, above its viewport and scroll
 // bars. At a fractional device pixel ratio (150%) a 1-pixel frame lies

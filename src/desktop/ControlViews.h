@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One view per control of the window: the widget that shows a control, made
 // for the control's kind, with the two directions between them. The control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: the Qt application, the platform, Form1 and its
 // window.
 #include "desktop/DesktopApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Editor widgets that report what the stock ones do not: a click after Qt
 // has placed the caret (text boxes) and the opening of the list (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rows out of the window: the texts that the lists' context menu copies and
 // saves, and the file writing behind "Save as...".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The context menu of the list widget: how rows leave the window besides
 // Ctrl+A, Ctrl+C and a drag.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The widget of a list box: paints only its visible rows straight from the
 // ListBox object, so an appended row costs a flag and, when it lands in view,

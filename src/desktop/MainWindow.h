@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window over Form1: one widget per control object, kept in step with
 // it. The control is the state and the widget shows it: each control's

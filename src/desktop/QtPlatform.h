@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Platform over Qt: the yield of the scan, coalesced repaints, message
 // boxes, the end of the program, and text measurement in the window's font.

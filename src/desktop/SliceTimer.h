@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A flag that a thread of its own raises at a steady period, so that code
 // called millions of times a second (the scan's yield) learns that time has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text boxes keep their text as UTF-8 with selections counted in code points,
 // and multi-line ones break lines with CR LF. Qt's editors hold UTF-16 with a

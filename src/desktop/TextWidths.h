@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text widths in one font, exactly as QFontMetrics gives them (kerning
 // included), at a fraction of its cost: FitListWidths measures every row the

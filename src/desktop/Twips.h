@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Twips (1/1440 inch) to pixels at the screen's logical DPI: 15 twips per
 // pixel at 96 DPI. Every position and size of the window's controls passes

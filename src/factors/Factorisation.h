@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number-theory engine behind the factor report and certification: the
 // prime factorisation and a primality proof of whole numbers below 2^96

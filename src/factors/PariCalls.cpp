@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls into libpari, built as the module pari.so (factors/PariCalls.h)
 // and loaded the first time a number needs the library.
 #include "factors/PariCalls.h"

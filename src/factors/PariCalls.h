@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Private to factors/: the calls into libpari, which live in a module of
 // their own (pari.so in the program's private library folder, built from

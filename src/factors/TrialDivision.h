@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remainders and trial division: the routines on which every arithmetic
 // verdict of the program rests. Trial division gives the answer that trying

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Primality and factoring of odd numbers from 2^64 to 2^96 on two machine
 // words (Montgomery arithmetic with R = 2^128, bignum/WordRings.h): the

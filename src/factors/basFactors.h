@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // basFactors: the factor report of a pseudoprime. One line per number:
 //   <n>: B6=<b6> Prime Factors: <p1 * p2 * ...>[; Comp. Factors: <d1, d2, ...>;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checkpoints of a scan whose rows go to a file: where to go on, and how
 // many bytes of the file hold exactly the rows before that point. A run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command's sink of the parallel and list scans (CheckpointSink.h).
 
 #include "headless/CheckpointSink.h"

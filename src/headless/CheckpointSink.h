@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sink of the parallel and list scans in the command: their rows go to
 // the output a whole number at a time, the progress line follows the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CPUs this process may run on, for --jobs=all: the CPUs of its
 // affinity mask (taskset, srun --cpus-per-task, cpusets) and the CPU time

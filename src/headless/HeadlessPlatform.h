@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform of the headless scan: no window, no drawing. Its yield is two
 // flag tests. A 100 ms heartbeat (an interval timer) sets one of them, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel scan. The thread that calls RunJobs writes; the workers take
 // chunks in order of their numbers, scan each on a fresh window and publish
 // its rows a few numbers at a time. Only the chunk being written (the head)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parallel scan: a stretch of the range cut into chunks that several
 // workers scan at once, each on a window of its own, with the rows written

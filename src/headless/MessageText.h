@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts that the scan command takes from the command line and writes to the
 // terminal: arguments made valid UTF-8, user texts in messages with their

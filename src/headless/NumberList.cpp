@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workers take the next lines a few at a time (one of them reads the
 // input at a time), test them on a window of their own and hand back their
 // rows; the thread that calls RunNumberList writes the results in input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan of a list of numbers (--numbers=FILE): one number a line, each
 // tested as the single-number run `scan N` makes of it, on a fresh window of

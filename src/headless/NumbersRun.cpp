@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan of --numbers (RunNumbers in ScanRuns.h).
 
 #include "headless/CheckpointSink.h"

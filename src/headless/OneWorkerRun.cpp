@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-run window on this thread (RunOneWorker in ScanRuns.h): the
 // options go into a window of the headless host, Test is pressed, and the
 // rows are collected as the lists receive them.

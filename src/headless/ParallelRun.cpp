@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel scan of the command's stretch (RunWorkers in ScanRuns.h).
 
 #include <cstdlib>

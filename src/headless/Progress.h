@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status line of the scan command on a terminal: the number reached,
 // the numbers tested, the rate, the fraction of the stretch done and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines the scan command prints or records (ResumeLine.h).
 
 #include "headless/ResumeLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command lines the scan command prints or records: the line that
 // continues an interrupted run, and the words a checkpoint belongs to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which rows the scan command writes (--lists) and in which form (--format).
 // Rows of the lists left out are still counted, for the summary; an engine

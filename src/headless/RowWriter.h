@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output path of the scan command: rows collected in a buffer and
 // written to a file descriptor in large blocks, a whole number's rows at a

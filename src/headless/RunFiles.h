@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files a scan writes besides stdout: the rows (--output), the
 // checkpoint and the summary. Their paths are resolved together before any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvanictest scan`: the same window and the same run as the desktop, with
 // no display. The command reads its options, makes the plan (ScanPlan.h),
 // prepares the rows file, runs one of the engines of ScanRuns.h and reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `corvanictest scan [OPTIONS] START [END]`: the scan without a display.
 

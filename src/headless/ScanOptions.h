@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options of `corvanictest scan`, as one table: each row names an
 // option, says whether it takes a value, and carries its help text and the

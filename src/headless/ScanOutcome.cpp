@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a scan command came out, as exit statuses (ScanOutcome.h).
 
 #include "headless/ScanOutcome.h"

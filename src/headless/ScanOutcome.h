@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a `scan` command came out, and the one place where that becomes an
 // exit status and the summary's reason. Each engine hands back an Outcome

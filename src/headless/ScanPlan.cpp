@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plan of a `scan` command (ScanPlan.h): the stretch, the workers, the
 // checkpoint checked against the rows file.
 

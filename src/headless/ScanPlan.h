@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plan of a `scan` command: what it scans (a stretch of the range, or
 // the lines of --numbers), on how many workers, and where it goes on from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three engines of the scan command, each writing the planned rows to
 // `out` and handing back how the run came out:

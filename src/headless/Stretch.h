@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stretches of a scan's range: how many numbers a range holds, the n-th of
 // them, the K-th of N nearly equal parts, and whether a scan that starts in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --summary file and the counts line (Summary.h).
 
 #include "headless/Summary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the scan command reports of its counts: the --summary file and the
 // counts line on stderr.

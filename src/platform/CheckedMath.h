@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Double arithmetic that raises instead of giving NaN or infinity: the
 // logarithm, quotient, product and power of the residue samplings' bounds and

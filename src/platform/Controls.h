@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control objects: the toolkit-free stand-in for the window's controls.
 //

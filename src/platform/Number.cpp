@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number: the exact decimal.
 //
 // Whole operands of the same scale (the scan's curN + 1, curN <= endN, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number texts: reading and writing numbers for the window.
 //
 // ParseNumber and ReadsAsNumber share one scanner (ScanNumberText), so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Number texts: the conversions between texts and numbers that the window
 // uses, in the user's number format where the window reads or shows numbers

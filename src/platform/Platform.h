@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Platform interface: what the engine needs from its surroundings. It is
 // injected into Form1 and never reached globally, so the same engine runs in

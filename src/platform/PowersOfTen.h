@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exact powers of ten on unsigned 128-bit integers, for the scaled
 // coefficients of Number and the digits of number texts.

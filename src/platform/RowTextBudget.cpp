@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row text budget of a window's lists (RowTextBudget.h).
 
 #include "platform/RowTextBudget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How much row text the lists of one window keep (Form::rowTextBudget).
 

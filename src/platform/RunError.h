@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run errors: the one exception type that arithmetic, conversions and the
 // control objects raise. Each place that catches one decides how to show it

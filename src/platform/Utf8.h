@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 steps for texts counted in characters (code points): every byte
 // that is not a continuation byte (10xxxxxx) starts a character. Counting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Fermat residue b^n mod n of one base, as the stages need it
 // (FermatResidue in ScanRun.h): on machine words from the number itself,
 // with the values its hexadecimal texts would hold, and through those texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three outcomes of a number (composite entry, rejection path,
 // acceptance path), the certification by trial division they ask for, and
 // the pseudoprime report. Every finished number lands in exactly one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Root window carries from one number to the next. Each step of
 // the window (the root n^(1/txExp), each bound times the root) that fails,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run: reading and checking the range, preparing the run, the loop over
 // the numbers with its yield, the run's ending, and the stop request. The
 // ending is recorded as a RunEnd, from which the status box is painted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run and its stop request: Pop, InitialState, PauseRun and the cap on
 // a row's residue text, the whole of what the rest of the program uses of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a run ended, as data: what Pop returns and the window keeps for the
 // hosts. The status box is painted from it, and the headless command takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan's own pieces, private to scan/ and its tests: the locals of one
 // run of Pop, the stages that judge a number, the outcomes that file it and

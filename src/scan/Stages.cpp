@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages that judge one number: the candidate filter (Base 6, or the
 // check by 2 and 5), the Fermat test, and the two residue samplings (LogB
 // and Root). Each reads its option controls at the moment it needs them, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run clock and the throughput table.
 //
 // The clock counts ticks of Timer1, one second each, and corrects itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Behaviour of the result lists beyond receiving rows.
 //
 // The program's own selection changes (the outcomes and the factor report

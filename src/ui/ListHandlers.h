@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Behaviour of the result lists beyond receiving rows: Ctrl+A, the row box,
 // the reset of every result, and the horizontal extents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wiring of Form1's events, and the window operations that start, pause,
 // clear and end: they sit above the run because they call into it, while the
 // run itself (scan/) knows only the form.

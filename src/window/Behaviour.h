@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's behaviour: every event of Form1 wired to its handler, and the
 // window operations that start and pause a run. Each host (the desktop, the

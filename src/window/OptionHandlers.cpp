@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the option check boxes and the text fields.
 //
 // None of them reads or starts the scan: the stages read the options at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handlers of the option check boxes and the text fields; window::Behaviour
 // wires them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window as a screen reader reads it over AT-SPI: starts an X server
 # (Xvfb) and a D-Bus session, runs the program in it with Qt's accessibility
 # bridge on, and checks the tree with pyatspi (atspi_tree.py).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch engine against the per-number engine: a seeded table of random
 // option sets and ranges, each scanned by the parallel scan twice, once with
 // the batch engine where it covers the options and once on windows only,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole outputs of this build's scan against another build's (default the
 # baseline binary /work/baseline/corvanictest, or OLD=...), rows and stderr
 # (less the summary's time), on a table of option sets and ranges, with one

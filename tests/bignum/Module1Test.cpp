@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module1: the byte routines, ModPowHex on known values, ModPowHex against an
 // independent 128-bit oracle and against the byte loop, and the yield count.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module2: the four conversions on known values, their errors, and round
 // trips over the whole 27-digit range.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Slurm job script on a real cluster of one node: starts the daemons
 # (cluster/local-cluster.sh, after checking what it refuses), submits
 # cluster/scan-array.sbatch as an array of three parts over a range with

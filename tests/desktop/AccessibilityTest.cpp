@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the window through Qt's accessibility
 // layer: every control's name and plain description, and the lists as lists
 // of rows, with the focus and selection events of a user moving through

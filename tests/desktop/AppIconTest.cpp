@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The theme icons made from the window's icon: every size shows the same
 // three bars, and the SVG draws exactly the window's pixels.
 #include <gtest/gtest.h>

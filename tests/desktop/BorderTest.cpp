@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framed boxes keep all four border lines at every scale of the screen,
 // as the window shows them; CTest runs this file's test also at 150% and
 // 200% (QT_SCALE_FACTOR).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts the layout's sizes cannot hold: a label ends in an ellipsis and
 // shows the whole text as its tooltip; the row box shows whole lines only;
 // the status box shows a status longer than its room in its tooltip. The

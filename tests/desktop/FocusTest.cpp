@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tab walks only the controls the layout shows, and every control it stops
 // on shows that it has the focus: lists full of rows scrolled to their ends,
 // and the second button beside the default one.

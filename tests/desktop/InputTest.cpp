@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's keys, clicks and edits reach the control objects, and the
 // program's changes reach the widgets.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout at 96 DPI: every control in its container, at its
 // place and size, and the two widths of the window.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lists' context menu: its entries per list, Copy, Copy all and the
 // five lists in the scan command's row format (against the program's own
 // scan), Save as with a failed write, and keyboard access.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list widget over its ListBox: selection by mouse and keyboard, Ctrl+A
 // and the row box, the drag and clipboard data, the top row followed both
 // ways, the repaints of a scan and the widths of rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window opens centred on its screen with its whole frame on the
 // screen's available area; a window taller or wider than that area keeps
 // its title bar on it. (Also run on screens at 150% and 200%.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window answers while a number takes long: a Root stage of a 27-digit
 // number yields only once in tens of thousands of divisors, after a LogB
 // loop that yields after every residue, and Qt's events must still pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real scan in the window: typed range, Enter, Esc in the middle from a
 // timer, and Enter again to resume where the run stopped.
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's queued shows against the scan's yields: while a yield passes
 // Qt's events, the shows it queued are held back for its repaints (holds
 // nest, as yields can); a repaint, or the first pass after the last hold

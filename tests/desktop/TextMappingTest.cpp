@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts and caret positions between the text boxes (UTF-8, code points,
 // CR LF) and Qt's editors (UTF-16, LF).
 #include <gtest/gtest.h>

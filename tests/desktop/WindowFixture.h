@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh window per test over a Qt platform that records the end of the
 // program instead of ending the test run.

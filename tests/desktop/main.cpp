@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop tests run real widgets: one QApplication for the whole
 // program, Qt's offscreen platform unless the caller chose another, the
 // Fusion style the program uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine-backed AmIPrime, PrimeFactors, CompositeFactors and report line
 // against the trial-division routines they replace (TrialDivisionReference):
 // every verdict, table, final cofactor, status text and line must be the

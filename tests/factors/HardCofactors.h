@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hard set of the engine above a word: 64-96-bit numbers of the shapes
 // whose factor reports cost the most, each free of primes below 1000 (what

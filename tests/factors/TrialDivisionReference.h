@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trial-division routines as the window defines them, kept literally:
 // every whole number from 2 up to the square root tried in turn, a yield after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's share of trial division for the factors tests: a fake platform,
 // the stop flag, and a status box that the error report paints as the

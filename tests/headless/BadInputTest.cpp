@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input through the `scan` command, end to end: every field of the
 // window as an argument, with empty and blank texts, 27 and 28 characters,
 // signs, fractions, exponents, group separators, hexadecimal forms,

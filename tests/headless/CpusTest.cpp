@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CPUs --jobs=all starts workers for: the cgroup quota read from a small
 // cgroup tree, and the affinity mask of a program started under taskset.
 

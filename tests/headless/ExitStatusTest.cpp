@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan command's exit status comes from the run's recorded end alone:
 // runs that end each way, on a window with no display, and the same ends
 // with their messages reworded.

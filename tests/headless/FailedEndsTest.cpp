@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a scan ends when its rows or its checkpoint cannot be written: at once,
 // on every engine, with one message and status 1, and without the summary
 // or the counts line, as if the process had ended at the failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes that fail: the program runs with a preloaded library that makes
 // one chosen call fail (tests/support/FailingCalls.c), at each step of
 // replacing the checkpoint and the summary and on the rows file. Each

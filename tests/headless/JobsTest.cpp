@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel scan against one window scanning the same numbers: chunks as
 // small as a few numbers, the pseudoprime counter reaching its limit, an
 // interrupt and a failed output.

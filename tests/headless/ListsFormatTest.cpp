@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the rows (--lists) and their form (--format=jsonl): the rows kept
 // are exactly those of the full output, on one worker and on several, the
 // summary still counts every row, and every JSON line and string reads back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts between the command line and the terminal: user texts in messages
 // with their invisible characters spelled out, and words quoted so that a
 // shell reads them back unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a list scan (--numbers) and checkpoints of chosen rows: the
 // input is never one of the files a run writes, a list's checkpoint counts
 // the input lines done and is checked as a range's is, and a checkpoint of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of a list that the first Fermat base rejects are settled without a
 // run on the worker's window: their rows and counts must stay those of
 // `scan N`, for every kind of line that reaches or passes by that shortcut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lists of numbers (--numbers=FILE): every line gets the rows of `scan N`
 // with the same options, in input order on any number of workers; a line
 // that is not a number ends the run as a bad range does; a killed run with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window takes no arguments: a mistyped command or an option of its own
 // is a usage error, with a display present, instead of a window that opens.
 

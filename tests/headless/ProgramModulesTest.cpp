@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program loads Qt only to open the window and libpari only when a
 // number needs it: the terminal commands start without either (the dynamic
 // loader's list of the libraries it maps shows neither), a factor report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself without a display: --help and --version answer
 // anywhere, and the window says in one line that it needs a display instead
 // of aborting.

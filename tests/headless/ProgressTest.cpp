@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line on a terminal: the fraction done and the time left, shown
 // whether the rows go to the terminal, to a pipe or to --output; cleared
 // before rows that share its terminal; the counts after an interrupted run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stop while a slow reader holds the output up: the writer cuts it at a
 // number boundary, and what the reader got is exactly the rows of the
 // numbers before the cut, which the cut's counts count. A boundary it cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output path of the scan command: what a flush writes, and how a
 // failed write ends the output.
 

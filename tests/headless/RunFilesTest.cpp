@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the scan command writes: paths that name one file twice,
 // targets that are no plain file, a folder someone else could plant files
 // in, checkpoints whose values or rows do not fit, and two runs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built program in a child process and collects its exit status,
 // stdout and stderr, for the end-to-end tests of the program and its scan

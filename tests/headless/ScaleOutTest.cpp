@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scaling out the scan command: several workers, parts of a range, resume
 // points and checkpoints must all give the bytes of one run on one worker.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The `scan` command end to end: the built program is run with arguments and
 // its output, messages and exit status are compared with known results.
 

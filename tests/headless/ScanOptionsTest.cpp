@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option table of the scan command: how arguments are read, what each
 // option sets in the window, and the options the resume line repeats.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop signals' handler counts the first and the second signal. A second
 // signal that arrives while the first one's handler runs must still count as
 // the second: were it let in halfway, the two counts could overwrite each

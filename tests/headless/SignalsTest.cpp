@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stop signals from outside on both engines: a signal ignored when the
 // program starts stays ignored (nohup), a signal sent before the handlers
 // exist still stops the run with a resume line, two signals end the run with

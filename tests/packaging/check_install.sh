@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed CorvanicTest the way a desktop and a terminal user meet
 # it: the files under usr/, the desktop-entry and AppStream validators, the
 # icons, the man page, the bash completion, the changelog, the cluster job

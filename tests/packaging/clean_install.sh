@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a CorvanicTest package on a fresh, minimal Debian 12 (a debootstrap
 # chroot, no recommended packages), runs it there headless, in the window
 # under Xvfb and through man, then removes it: the check that the package's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Double arithmetic that raises: each operation at the edges where a plain
 // double would give NaN or infinity, and the values just inside them.
 

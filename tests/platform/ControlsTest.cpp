@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control objects: the event rule (a program change raises the user's event,
 // an unchanged value raises nothing) and the list's row bookkeeping, which
 // the 32000-row cap exercises on every number of a run.

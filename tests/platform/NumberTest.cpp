@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number: exact arithmetic at the edges of the 96-bit coefficient and the
 // 28-digit scale, checked against values computed independently (exact
 // rational arithmetic) and against unsigned __int128 for whole values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number texts: the readers and writers the window uses, each as a table of
 // the awkward texts, with the user's number format pinned per case.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 steps: where a character ends, for one- to four-byte characters and
 // for malformed texts, and that stepping agrees with CharCount.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input in every field of the window: empty and blank texts, 27 and 28
 // characters, signs, fractions, exponents, group separators, hexadecimal
 // forms, non-ASCII digits and letters, control characters and texts of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Event storm: many runs over random ranges and options, with random user
 // actions injected at random yields, and the window's invariants checked
 // after every action. Everything is drawn from one seeded generator, so a

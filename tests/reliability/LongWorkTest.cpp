@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that runs long: the factor report of a pseudoprime with two large
 // prime factors, with and without a stop request, the residue text of a LogB bound
 // of a hundred million, and the sampling texts whose loops a stop cannot end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Independent arithmetic for the reliability tests: whole values of up to 38
 // digits as unsigned __int128 and a Miller-Rabin primality test that shares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How numbers are filed: certification (ignored primes, resistant
 // pseudoprimes), single-number verdicts, the scrolling tallies, the row caps,
 // the pseudoprime report and the limit on a row's residue text.

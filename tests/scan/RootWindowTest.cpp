@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule of what the Root window carries from one number to the next,
 // held against RootSampling itself: where the rule finds nothing carried, a
 // fresh window started in the middle of a range files the rows that one

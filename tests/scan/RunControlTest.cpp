@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run: reading the range, the loop's ending, pausing and resuming, the
 // error report in the status box, and the run's recorded end. The window's
 // operations that start and pause it are tested in tests/window.

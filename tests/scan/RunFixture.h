@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh window whose runs take the filter alone, so that each yield is the
 // one after a number, with helpers to act at a given number and to read

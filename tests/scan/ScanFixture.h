@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh window on a fake platform for every scan test (FreshWindowTest), with helpers to set
 // a range, press Test and read the lists.

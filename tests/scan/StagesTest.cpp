@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages that judge a number, seen through the rows they leave: the
 // candidate filter, the Fermat test and the LogB and Root samplings.
 

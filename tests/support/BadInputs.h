@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the two bad-input tables share: the window's (tests/reliability) and
 // the `scan` command's (tests/headless). The texts at the limits of the range

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ModPowHex as the byte loop alone computes it, without the machine-word
 // path: the reference that tests and the fuzz target compare the fast path

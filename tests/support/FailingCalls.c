@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Makes one chosen call of the program fail, for the tests of how the scan
  * command meets failed writes. Preloaded into the program under test
  * (LD_PRELOAD), never linked into it; driven by the environment:

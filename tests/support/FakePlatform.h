@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Platform for tests: a scripted yield, a tick count the test sets, and a
 // record of message boxes, repaints and the end-of-program request.

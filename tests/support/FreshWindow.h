@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh window as each host builds it: the fake platform, Form1 over it,
 // and window::Behaviour, which wires Form1's events and runs its load

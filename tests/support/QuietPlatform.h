@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Platform that does nothing: its yield returns at once. For benchmarks
 // and fuzz targets that run the arithmetic alone (header-only, so they need

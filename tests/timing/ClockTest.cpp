@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run clock and the throughput table, driven by a tick count the tests
 // set between ticks. Expected values are worked out by hand from the tick
 // counts of each case.

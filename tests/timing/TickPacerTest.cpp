@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's tick source against a timer that fires up to 20 ms early or
 // late: over an hour of running, with a long and a short pause, the elapsed
 // clock keeps the wall's time.

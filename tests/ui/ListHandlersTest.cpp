@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result lists: Ctrl+A, the row box, ClearResults and FitListWidths, on a
 // freshly loaded window with the fake platform's widths (a pixel a byte, a
 // 17-pixel scroll bar).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option check boxes and text fields on a freshly loaded window: the
 // program's own changes raise the same events as the user's, so most cases
 // set a control and read what its handler did to the others.

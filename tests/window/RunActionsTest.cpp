@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's operations that start, pause, clear and end a run: the
 // second button and Esc, the mode list's events, a Test press during a run,
 // range edits during a run, and closing.
