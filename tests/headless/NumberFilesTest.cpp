@@ -19,17 +19,15 @@
 
 #include "headless/Checkpoint.h"
 #include "headless/RunScan.h"
+#include "headless/ScanFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using headlesstest::ReadWholeFile;
+using headlesstest::WriteFile;
 using headlesstest::RunScan;
 using headlesstest::RunShellLine;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void SetField(std::string& checkpoint, const std::string& key, const std::string& value) {
   const std::size_t at = checkpoint.find("\n" + key + " ");
@@ -53,34 +51,7 @@ std::string CheckpointAt(std::string done, const std::string& next, const std::s
   return done;
 }
 
-class NumberFiles : public ::testing::Test {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvanic-numberfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  /// Every entry of the folder: its kind, and its bytes or where it links.
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_symlink()) {
-        entries[name] = "link " + fs::read_symlink(entry.path()).string();
-      } else if (entry.is_regular_file()) {
-        entries[name] = "file " + ReadWholeFile(entry.path().string());
-      } else {
-        entries[name] = "other";
-      }
-    }
-    return entries;
-  }
-
-  std::string dir_;
-};
+class NumberFiles : public headlesstest::ScanFolder {};
 
 TEST_F(NumberFiles, TheInputIsNeverAFileTheRunWrites) {
   const std::string program = CORVANIC_PROGRAM;

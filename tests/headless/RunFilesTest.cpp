@@ -27,17 +27,15 @@
 
 #include "headless/Checkpoint.h"
 #include "headless/RunScan.h"
+#include "headless/ScanFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using headlesstest::ReadWholeFile;
+using headlesstest::WriteFile;
 using headlesstest::RunScan;
 using Outcome = headlesstest::ScanResult;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 /// The rows of one clean run of 1 to 3000 on one worker.
 const std::string& Rows3000() {
@@ -45,34 +43,7 @@ const std::string& Rows3000() {
   return rows;
 }
 
-class RunFiles : public ::testing::Test {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvanic-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  /// Every entry of the folder: its kind, and its bytes or where it links.
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_symlink()) {
-        entries[name] = "link " + fs::read_symlink(entry.path()).string();
-      } else if (entry.is_regular_file()) {
-        entries[name] = "file " + ReadWholeFile(entry.path().string());
-      } else {
-        entries[name] = "other";
-      }
-    }
-    return entries;
-  }
-
-  std::string dir_;
-};
+class RunFiles : public headlesstest::ScanFolder {};
 
 // ---------------------------------------------------------------------------
 // Paths that name one file twice
