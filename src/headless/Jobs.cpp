@@ -570,7 +570,7 @@ bool BatchEngineCovers(const JobsPlan& plan) {
          batch::BatchEngine::Covers(plan.first, plan.last);
 }
 
-JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
+Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered) {
   // Row buffers of a few hundred kilobytes come and go with every chunk.
   // Kept in the heap once freed (not mapped and unmapped each time), they
   // are reused without fresh pages: a page fault per 4 KB of rows cost the
@@ -614,14 +614,11 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
   }
 
-  JobsEnd end;
+  Outcome end;  // completed unless a step below ends the scan otherwise
   RowCounts written;  // counts of the chunks before the head
   Number reachedN = plan.first;
   while (true) {
-    if (engine.head == engine.chunkCount) {
-      end.kind = JobsEndKind::Completed;
-      break;
-    }
+    if (engine.head == engine.chunkCount) break;
     std::string rows;
     Number nextN = reachedN;
     RowCounts chunkCounts;
@@ -658,7 +655,7 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       }
     }
     if (!rows.empty() && !writer.write(rows)) {
-      end.kind = JobsEndKind::WriteFailed;
+      end = RowsRefusedOutcome();
       break;
     }
     if (rows.capacity() >= kPublishBytes) {
@@ -680,13 +677,12 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       if (failed) {
         // The failing number's own rows come after its boundary.
         if (!tail.empty() && !writer.write(tail)) {
-          end.kind = JobsEndKind::WriteFailed;
+          end = RowsRefusedOutcome();
           break;
         }
         written += tailCounts;
         written -= chunkCounts;
-        end.kind = JobsEndKind::Failed;
-        end.message = std::move(message);
+        end = FailedOutcome(std::move(message));
         break;
       }
       {
@@ -703,16 +699,15 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
       if (engine.head == engine.chunkCount) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {
-      end.kind = JobsEndKind::Interrupted;
-      end.resumeN = reachedN;
+      end = StoppedOutcome(reachedN);
       written = total;
       break;
     }
   }
   engine.stopChunks(0);
   for (std::thread& worker : workers) worker.join();
+  if (peakBuffered != nullptr) *peakBuffered = engine.peakBuffered;
   end.counts = written;
-  end.peakBuffered = engine.peakBuffered;
   return end;
 }
 
