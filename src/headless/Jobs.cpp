@@ -570,20 +570,12 @@ bool BatchEngineCovers(const JobsPlan& plan) {
          batch::BatchEngine::Covers(plan.first, plan.last);
 }
 
-Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered) {
-  // Row buffers of a few hundred kilobytes come and go with every chunk.
-  // Kept in the heap once freed (not mapped and unmapped each time), they
-  // are reused without fresh pages: a page fault per 4 KB of rows cost the
-  // workers more than the kernel's share of a scan should be.
-  static std::once_flag heapSettings;
-  std::call_once(heapSettings, [] {
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  });
-  Engine engine(plan);
-  engine.count = CountNumbers(plan.first, plan.last);
-  const int jobs = std::max(1, plan.jobs);
-  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+namespace {
+
+/// Sets how the engine's stretch is cut into chunks and how far ahead of
+/// the head they are handed out and may buffer rows, for `jobs` workers.
+void CutIntoChunks(Engine& engine, int jobs) {
+  const JobsPlan& plan = engine.plan;
   // The batch engine's chunks are over soon: two per worker ahead of the
   // head keep every worker busy. What they may hold together is a quarter of
   // the windows' budget (at most 2 MB a chunk), so that the rows waiting
@@ -605,6 +597,93 @@ Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
   engine.pseudoWritten = plan.pseudoCountBefore;
+}
+
+/// What the writer took from the head chunk in one look at it.
+struct HeadTake {
+  std::string rows;      ///< rows published since the last look
+  Number nextN;          ///< rows of every number below this are taken
+  RowCounts counts;      ///< counts of the chunk's rows taken so far
+  bool finished = false;  ///< the chunk is over: the fields below are set
+  bool failed = false;
+  std::string message;
+  std::string tail;
+  RowCounts tailCounts;
+  std::vector<std::string> notes;
+  std::int32_t pseudoReports = 0;
+};
+
+/// Waits a little for the head chunk to publish rows or finish, and takes
+/// what it has; `take.nextN` stays `reachedN` when nothing was handed out.
+void TakeFromHead(Engine& engine, const Number& reachedN, HeadTake& take) {
+  take.nextN = reachedN;
+  std::unique_lock lock(engine.mutex);
+  auto headReady = [&] {
+    if (engine.head >= engine.next) return false;  // not handed out yet
+    const Chunk& chunk = engine.at(engine.head);
+    return !chunk.published.empty() || chunk.finished;
+  };
+  engine.writerWake.wait_for(lock, kWriterWake, headReady);
+  if (engine.head >= engine.next) return;
+  Chunk& chunk = engine.at(engine.head);
+  take.rows.swap(chunk.published);
+  engine.buffered -= take.rows.size();
+  take.nextN = chunk.publishedNext;
+  take.counts = chunk.publishedCounts;
+  take.finished = chunk.finished;
+  if (take.finished) {
+    take.failed = chunk.failed;
+    take.message = std::move(chunk.message);
+    take.tail = std::move(chunk.tail);
+    take.tailCounts = chunk.tailCounts;
+    take.notes = std::move(chunk.notes);
+    take.pseudoReports = chunk.pseudoReports;
+  }
+}
+
+/// Hands a row buffer the writer is done with back for the workers to reuse.
+void Recycle(Engine& engine, std::string& rows, int jobs) {
+  if (rows.capacity() < kPublishBytes) return;
+  rows.clear();
+  std::lock_guard lock(engine.mutex);
+  if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
+    engine.spare.push_back(std::move(rows));
+  }
+}
+
+/// Drops the written head chunk, counting its pseudoprime reports; the next
+/// chunk becomes the head, and one more may be handed out.
+void AdvanceHead(Engine& engine, std::int32_t pseudoReports) {
+  {
+    std::lock_guard lock(engine.mutex);
+    engine.numbersAheadBound -= engine.sizeOf(engine.head);
+    engine.pseudoWritten += pseudoReports;
+    engine.active.pop_front();
+    ++engine.head;
+    // The new head may publish without limit, and one more chunk may be
+    // handed out.
+    if (engine.head < engine.next) engine.at(engine.head).room.notify_one();
+  }
+  engine.handOut.notify_one();
+}
+
+}  // namespace
+
+Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered) {
+  // Row buffers of a few hundred kilobytes come and go with every chunk.
+  // Kept in the heap once freed (not mapped and unmapped each time), they
+  // are reused without fresh pages: a page fault per 4 KB of rows cost the
+  // workers more than the kernel's share of a scan should be.
+  static std::once_flag heapSettings;
+  std::call_once(heapSettings, [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  });
+  Engine engine(plan);
+  engine.count = CountNumbers(plan.first, plan.last);
+  const int jobs = std::max(1, plan.jobs);
+  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+  CutIntoChunks(engine, jobs);
 
   std::vector<std::thread> workers;
   const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));
@@ -619,83 +698,34 @@ Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered
   Number reachedN = plan.first;
   while (true) {
     if (engine.head == engine.chunkCount) break;
-    std::string rows;
-    Number nextN = reachedN;
-    RowCounts chunkCounts;
-    bool finished = false;
-    bool failed = false;
-    std::string message;
-    std::string tail;
-    RowCounts tailCounts;
-    std::vector<std::string> notes;
-    std::int32_t pseudoReports = 0;
-    {
-      std::unique_lock lock(engine.mutex);
-      auto headReady = [&] {
-        if (engine.head >= engine.next) return false;  // not handed out yet
-        const Chunk& chunk = engine.at(engine.head);
-        return !chunk.published.empty() || chunk.finished;
-      };
-      engine.writerWake.wait_for(lock, kWriterWake, headReady);
-      if (engine.head < engine.next) {
-        Chunk& chunk = engine.at(engine.head);
-        rows.swap(chunk.published);
-        engine.buffered -= rows.size();
-        nextN = chunk.publishedNext;
-        chunkCounts = chunk.publishedCounts;
-        finished = chunk.finished;
-        if (finished) {
-          failed = chunk.failed;
-          message = std::move(chunk.message);
-          tail = std::move(chunk.tail);
-          tailCounts = chunk.tailCounts;
-          notes = std::move(chunk.notes);
-          pseudoReports = chunk.pseudoReports;
-        }
-      }
-    }
-    if (!rows.empty() && !writer.write(rows)) {
+    HeadTake take;
+    TakeFromHead(engine, reachedN, take);
+    if (!take.rows.empty() && !writer.write(take.rows)) {
       end = RowsRefusedOutcome();
       break;
     }
-    if (rows.capacity() >= kPublishBytes) {
-      rows.clear();
-      std::lock_guard lock(engine.mutex);
-      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
-        engine.spare.push_back(std::move(rows));
-      }
-    }
+    Recycle(engine, take.rows, jobs);
     RowCounts total = written;
-    total += chunkCounts;
-    if (nextN != reachedN || finished) {
-      reachedN = nextN;
-      writer.reached(nextN, total);
+    total += take.counts;
+    if (take.nextN != reachedN || take.finished) {
+      reachedN = take.nextN;
+      writer.reached(take.nextN, total);
     }
-    if (finished) {
-      for (const std::string& note : notes) std::fputs(note.c_str(), stderr);
+    if (take.finished) {
+      for (const std::string& note : take.notes) std::fputs(note.c_str(), stderr);
       written = total;
-      if (failed) {
+      if (take.failed) {
         // The failing number's own rows come after its boundary.
-        if (!tail.empty() && !writer.write(tail)) {
+        if (!take.tail.empty() && !writer.write(take.tail)) {
           end = RowsRefusedOutcome();
           break;
         }
-        written += tailCounts;
-        written -= chunkCounts;
-        end = FailedOutcome(std::move(message));
+        written += take.tailCounts;
+        written -= take.counts;
+        end = FailedOutcome(std::move(take.message));
         break;
       }
-      {
-        std::lock_guard lock(engine.mutex);
-        engine.numbersAheadBound -= engine.sizeOf(engine.head);
-        engine.pseudoWritten += pseudoReports;
-        engine.active.pop_front();
-        ++engine.head;
-        // The new head may publish without limit, and one more chunk may be
-        // handed out.
-        if (engine.head < engine.next) engine.at(engine.head).room.notify_one();
-      }
-      engine.handOut.notify_one();
+      AdvanceHead(engine, take.pseudoReports);
       if (engine.head == engine.chunkCount) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {
