@@ -125,6 +125,13 @@ struct Engine {
   std::vector<std::string> spare;
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
+  /// Gives `buffer` a row buffer the writer is done with, if there is one
+  /// (under the mutex).
+  void takeSpare(std::string& buffer) {
+    if (spare.empty()) return;
+    buffer.swap(spare.back());
+    spare.pop_back();
+  }
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
   /// Numbers in chunk `index`.
   std::uint64_t sizeOf(Offset index) const {
@@ -273,10 +280,7 @@ struct ChunkScan {
       chunk.published.swap(local);
       engine.buffered += bytes;
       engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
-      if (!engine.spare.empty()) {
-        local.swap(engine.spare.back());
-        engine.spare.pop_back();
-      }
+      engine.takeSpare(local);
       local.reserve(reserveBytes);
     } else {
       engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
@@ -306,6 +310,18 @@ struct ChunkScan {
   /// Scans first .. last on a fresh window (from plan.replayFrom when set).
   /// Returns false when a run error ended it.
   bool runWindow(const Number& first, const Number& last, bool keepPrepareNotes);
+  /// Puts the plan's options and first .. last into a fresh window.
+  void prepareWindow(ui::Form1& form, const Number& first, const Number& last,
+                     bool keepPrepareNotes);
+  /// Hands every row the window files, and each verdict of a single number,
+  /// to onRow(list, text) (list 5 for a verdict).
+  template <class OnRow>
+  static void WatchRows(ui::Form1& form, OnRow& onRow);
+  /// A run error ended the window at `failingN`: the rows before it end at
+  /// its boundary (when no row of it marked one yet), and the rows it filed
+  /// follow as the tail.
+  void failAt(const Number& failingN, bool atBoundary, std::uint64_t testedBefore,
+              const std::string& error);
   /// Scans the chunk with the batch engine.
   void runBatch(const batch::BatchEngine& batchEngine, std::unique_ptr<batch::BlockScan>& blocks);
   /// Publishes what is left and marks the chunk finished.
@@ -317,15 +333,7 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
   WorkerPlatform host(chunk.stop, notes);
   ui::Form1 form(host);
   const window::Behaviour behaviour(form);
-  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
-  const std::size_t notesBefore = notes.size();
-  plan.prepare(form);
-  // Putting the options into the controls brings up the same messages in
-  // every window; the command shows them once, with the first chunk.
-  if (!keepPrepareNotes) notes.resize(notesBefore);
-  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
-  form.state.toN = last;
-  form.state.pseudoCount = pseudoCount;
+  prepareWindow(form, first, last, keepPrepareNotes);
 
   const std::uint64_t testedAtStart = counts.tested;
   Number rowN = first;
@@ -356,6 +364,37 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
     if (!plan.quiet && plan.lists[list]) AppendRow(local, plan.format, kRowListNames[list], n, text);
   };
 
+  WatchRows(form, onRow);
+
+  form.Command1.click();
+  counts.tested = replaying ? testedAtStart
+                            : testedAtStart + form.state.testedCount - testedBefore;
+  pseudoCount = form.state.pseudoCount;
+
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (!end.isError()) return true;
+  const Number& failingN = form.state.curN;
+  failAt(failingN, !replaying && (!haveRowN || rowN != failingN), testedUpTo(failingN),
+         end.message);
+  return false;
+}
+
+void ChunkScan::prepareWindow(ui::Form1& form, const Number& first, const Number& last,
+                              bool keepPrepareNotes) {
+  const JobsPlan& plan = engine.plan;
+  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
+  const std::size_t notesBefore = notes.size();
+  plan.prepare(form);
+  // Putting the options into the controls brings up the same messages in
+  // every window; the command shows them once, with the first chunk.
+  if (!keepPrepareNotes) notes.resize(notesBefore);
+  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
+  form.state.toN = last;
+  form.state.pseudoCount = pseudoCount;
+}
+
+template <class OnRow>
+void ChunkScan::WatchRows(ui::Form1& form, OnRow& onRow) {
   platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,
                                 &form.lsPseudo};
   for (std::size_t i = 0; i < std::size(lists); ++i) {
@@ -370,30 +409,23 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
       while (list->listCount() > 1) list->removeItem(0);
     };
   }
-  form.lbPrimeCnt.observer = [&](platform::Change change) {
+  form.lbPrimeCnt.observer = [&form, &onRow](platform::Change change) {
     if (change != platform::Change::Caption) return;
     const std::string& caption = form.lbPrimeCnt.caption();
     if (caption == "Prime" || caption == "Composite") onRow(kListNames.size(), caption);
   };
+}
 
-  form.Command1.click();
-  counts.tested = replaying ? testedAtStart
-                            : testedAtStart + form.state.testedCount - testedBefore;
-  pseudoCount = form.state.pseudoCount;
-
-  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  if (!end.isError()) return true;
-  // An error leaves the failing number unfinished: the rows before it end
-  // at its boundary, and the rows it filed follow as the tail.
-  if (!replaying && (!haveRowN || rowN != form.state.curN)) {
+void ChunkScan::failAt(const Number& failingN, bool atBoundary, std::uint64_t testedBefore,
+                       const std::string& error) {
+  if (atBoundary) {
     ready = local.size();
-    readyNext = form.state.curN;
+    readyNext = failingN;
     readyCounts = counts;
-    readyCounts.tested = testedUpTo(form.state.curN);
+    readyCounts.tested = testedBefore;
   }
   failed = true;
-  message = end.message;
-  return false;
+  message = error;
 }
 
 void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
@@ -426,10 +458,7 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
       std::lock_guard lock(engine.mutex);
-      if (!engine.spare.empty()) {
-        local.swap(engine.spare.back());
-        engine.spare.pop_back();
-      }
+      engine.takeSpare(local);
     }
     local.reserve(reserveBytes);
   }
