@@ -125,6 +125,13 @@ struct Engine {
   std::vector<std::string> spare;
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
+  /// Gives `buffer` a row buffer the writer is done with, if there is one
+  /// (under the mutex).
+  void takeSpare(std::string& buffer) {
+    if (spare.empty()) return;
+    buffer.swap(spare.back());
+    spare.pop_back();
+  }
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
   /// Numbers in chunk `index`.
   std::uint64_t sizeOf(Offset index) const {
@@ -273,10 +280,7 @@ struct ChunkScan {
       chunk.published.swap(local);
       engine.buffered += bytes;
       engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
-      if (!engine.spare.empty()) {
-        local.swap(engine.spare.back());
-        engine.spare.pop_back();
-      }
+      engine.takeSpare(local);
       local.reserve(reserveBytes);
     } else {
       engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
@@ -306,6 +310,18 @@ struct ChunkScan {
   /// Scans first .. last on a fresh window (from plan.replayFrom when set).
   /// Returns false when a run error ended it.
   bool runWindow(const Number& first, const Number& last, bool keepPrepareNotes);
+  /// Puts the plan's options and first .. last into a fresh window.
+  void prepareWindow(ui::Form1& form, const Number& first, const Number& last,
+                     bool keepPrepareNotes);
+  /// Hands every row the window files, and each verdict of a single number,
+  /// to onRow(list, text) (list 5 for a verdict).
+  template <class OnRow>
+  static void WatchRows(ui::Form1& form, OnRow& onRow);
+  /// A run error ended the window at `failingN`: the rows before it end at
+  /// its boundary (when no row of it marked one yet), and the rows it filed
+  /// follow as the tail.
+  void failAt(const Number& failingN, bool atBoundary, std::uint64_t testedBefore,
+              const std::string& error);
   /// Scans the chunk with the batch engine.
   void runBatch(const batch::BatchEngine& batchEngine, std::unique_ptr<batch::BlockScan>& blocks);
   /// Publishes what is left and marks the chunk finished.
@@ -317,15 +333,7 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
   WorkerPlatform host(chunk.stop, notes);
   ui::Form1 form(host);
   const window::Behaviour behaviour(form);
-  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
-  const std::size_t notesBefore = notes.size();
-  plan.prepare(form);
-  // Putting the options into the controls brings up the same messages in
-  // every window; the command shows them once, with the first chunk.
-  if (!keepPrepareNotes) notes.resize(notesBefore);
-  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
-  form.state.toN = last;
-  form.state.pseudoCount = pseudoCount;
+  prepareWindow(form, first, last, keepPrepareNotes);
 
   const std::uint64_t testedAtStart = counts.tested;
   Number rowN = first;
@@ -356,6 +364,37 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
     if (!plan.quiet && plan.lists[list]) AppendRow(local, plan.format, kRowListNames[list], n, text);
   };
 
+  WatchRows(form, onRow);
+
+  form.Command1.click();
+  counts.tested = replaying ? testedAtStart
+                            : testedAtStart + form.state.testedCount - testedBefore;
+  pseudoCount = form.state.pseudoCount;
+
+  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
+  if (!end.isError()) return true;
+  const Number& failingN = form.state.curN;
+  failAt(failingN, !replaying && (!haveRowN || rowN != failingN), testedUpTo(failingN),
+         end.message);
+  return false;
+}
+
+void ChunkScan::prepareWindow(ui::Form1& form, const Number& first, const Number& last,
+                              bool keepPrepareNotes) {
+  const JobsPlan& plan = engine.plan;
+  form.rowTextBudget().setLimit(0);  // rows are published as filed: keep only each list's newest
+  const std::size_t notesBefore = notes.size();
+  plan.prepare(form);
+  // Putting the options into the controls brings up the same messages in
+  // every window; the command shows them once, with the first chunk.
+  if (!keepPrepareNotes) notes.resize(notesBefore);
+  form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
+  form.state.toN = last;
+  form.state.pseudoCount = pseudoCount;
+}
+
+template <class OnRow>
+void ChunkScan::WatchRows(ui::Form1& form, OnRow& onRow) {
   platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,
                                 &form.lsPseudo};
   for (std::size_t i = 0; i < std::size(lists); ++i) {
@@ -370,30 +409,23 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
       while (list->listCount() > 1) list->removeItem(0);
     };
   }
-  form.lbPrimeCnt.observer = [&](platform::Change change) {
+  form.lbPrimeCnt.observer = [&form, &onRow](platform::Change change) {
     if (change != platform::Change::Caption) return;
     const std::string& caption = form.lbPrimeCnt.caption();
     if (caption == "Prime" || caption == "Composite") onRow(kListNames.size(), caption);
   };
+}
 
-  form.Command1.click();
-  counts.tested = replaying ? testedAtStart
-                            : testedAtStart + form.state.testedCount - testedBefore;
-  pseudoCount = form.state.pseudoCount;
-
-  const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
-  if (!end.isError()) return true;
-  // An error leaves the failing number unfinished: the rows before it end
-  // at its boundary, and the rows it filed follow as the tail.
-  if (!replaying && (!haveRowN || rowN != form.state.curN)) {
+void ChunkScan::failAt(const Number& failingN, bool atBoundary, std::uint64_t testedBefore,
+                       const std::string& error) {
+  if (atBoundary) {
     ready = local.size();
-    readyNext = form.state.curN;
+    readyNext = failingN;
     readyCounts = counts;
-    readyCounts.tested = testedUpTo(form.state.curN);
+    readyCounts.tested = testedBefore;
   }
   failed = true;
-  message = end.message;
-  return false;
+  message = error;
 }
 
 void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
@@ -426,10 +458,7 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
       std::lock_guard lock(engine.mutex);
-      if (!engine.spare.empty()) {
-        local.swap(engine.spare.back());
-        engine.spare.pop_back();
-      }
+      engine.takeSpare(local);
     }
     local.reserve(reserveBytes);
   }
@@ -570,20 +599,12 @@ bool BatchEngineCovers(const JobsPlan& plan) {
          batch::BatchEngine::Covers(plan.first, plan.last);
 }
 
-JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
-  // Row buffers of a few hundred kilobytes come and go with every chunk.
-  // Kept in the heap once freed (not mapped and unmapped each time), they
-  // are reused without fresh pages: a page fault per 4 KB of rows cost the
-  // workers more than the kernel's share of a scan should be.
-  static std::once_flag heapSettings;
-  std::call_once(heapSettings, [] {
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  });
-  Engine engine(plan);
-  engine.count = CountNumbers(plan.first, plan.last);
-  const int jobs = std::max(1, plan.jobs);
-  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+namespace {
+
+/// Sets how the engine's stretch is cut into chunks and how far ahead of
+/// the head they are handed out and may buffer rows, for `jobs` workers.
+void CutIntoChunks(Engine& engine, int jobs) {
+  const JobsPlan& plan = engine.plan;
   // The batch engine's chunks are over soon: two per worker ahead of the
   // head keep every worker busy. What they may hold together is a quarter of
   // the windows' budget (at most 2 MB a chunk), so that the rows waiting
@@ -605,6 +626,93 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
   if (plan.replayFrom) engine.perChunk = static_cast<std::uint64_t>(std::max<Offset>(engine.count, 1));
   engine.chunkCount = (engine.count + engine.perChunk - 1) / engine.perChunk;
   engine.pseudoWritten = plan.pseudoCountBefore;
+}
+
+/// What the writer took from the head chunk in one look at it.
+struct HeadTake {
+  std::string rows;      ///< rows published since the last look
+  Number nextN;          ///< rows of every number below this are taken
+  RowCounts counts;      ///< counts of the chunk's rows taken so far
+  bool finished = false;  ///< the chunk is over: the fields below are set
+  bool failed = false;
+  std::string message;
+  std::string tail;
+  RowCounts tailCounts;
+  std::vector<std::string> notes;
+  std::int32_t pseudoReports = 0;
+};
+
+/// Waits a little for the head chunk to publish rows or finish, and takes
+/// what it has; `take.nextN` stays `reachedN` when nothing was handed out.
+void TakeFromHead(Engine& engine, const Number& reachedN, HeadTake& take) {
+  take.nextN = reachedN;
+  std::unique_lock lock(engine.mutex);
+  auto headReady = [&] {
+    if (engine.head >= engine.next) return false;  // not handed out yet
+    const Chunk& chunk = engine.at(engine.head);
+    return !chunk.published.empty() || chunk.finished;
+  };
+  engine.writerWake.wait_for(lock, kWriterWake, headReady);
+  if (engine.head >= engine.next) return;
+  Chunk& chunk = engine.at(engine.head);
+  take.rows.swap(chunk.published);
+  engine.buffered -= take.rows.size();
+  take.nextN = chunk.publishedNext;
+  take.counts = chunk.publishedCounts;
+  take.finished = chunk.finished;
+  if (take.finished) {
+    take.failed = chunk.failed;
+    take.message = std::move(chunk.message);
+    take.tail = std::move(chunk.tail);
+    take.tailCounts = chunk.tailCounts;
+    take.notes = std::move(chunk.notes);
+    take.pseudoReports = chunk.pseudoReports;
+  }
+}
+
+/// Hands a row buffer the writer is done with back for the workers to reuse.
+void Recycle(Engine& engine, std::string& rows, int jobs) {
+  if (rows.capacity() < kPublishBytes) return;
+  rows.clear();
+  std::lock_guard lock(engine.mutex);
+  if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
+    engine.spare.push_back(std::move(rows));
+  }
+}
+
+/// Drops the written head chunk, counting its pseudoprime reports; the next
+/// chunk becomes the head, and one more may be handed out.
+void AdvanceHead(Engine& engine, std::int32_t pseudoReports) {
+  {
+    std::lock_guard lock(engine.mutex);
+    engine.numbersAheadBound -= engine.sizeOf(engine.head);
+    engine.pseudoWritten += pseudoReports;
+    engine.active.pop_front();
+    ++engine.head;
+    // The new head may publish without limit, and one more chunk may be
+    // handed out.
+    if (engine.head < engine.next) engine.at(engine.head).room.notify_one();
+  }
+  engine.handOut.notify_one();
+}
+
+}  // namespace
+
+Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered) {
+  // Row buffers of a few hundred kilobytes come and go with every chunk.
+  // Kept in the heap once freed (not mapped and unmapped each time), they
+  // are reused without fresh pages: a page fault per 4 KB of rows cost the
+  // workers more than the kernel's share of a scan should be.
+  static std::once_flag heapSettings;
+  std::call_once(heapSettings, [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  });
+  Engine engine(plan);
+  engine.count = CountNumbers(plan.first, plan.last);
+  const int jobs = std::max(1, plan.jobs);
+  engine.batchEngine = CompileBatch(plan, engine.probeNotes);
+  CutIntoChunks(engine, jobs);
 
   std::vector<std::thread> workers;
   const int threads = static_cast<int>(std::min<Offset>(jobs, engine.chunkCount));
@@ -614,105 +722,51 @@ JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer) {
     for (int i = 0; i < threads; ++i) workers.emplace_back([&engine] { engine.work(); });
   }
 
-  JobsEnd end;
+  Outcome end;  // completed unless a step below ends the scan otherwise
   RowCounts written;  // counts of the chunks before the head
   Number reachedN = plan.first;
   while (true) {
-    if (engine.head == engine.chunkCount) {
-      end.kind = JobsEndKind::Completed;
+    if (engine.head == engine.chunkCount) break;
+    HeadTake take;
+    TakeFromHead(engine, reachedN, take);
+    if (!take.rows.empty() && !writer.write(take.rows)) {
+      end = RowsRefusedOutcome();
       break;
     }
-    std::string rows;
-    Number nextN = reachedN;
-    RowCounts chunkCounts;
-    bool finished = false;
-    bool failed = false;
-    std::string message;
-    std::string tail;
-    RowCounts tailCounts;
-    std::vector<std::string> notes;
-    std::int32_t pseudoReports = 0;
-    {
-      std::unique_lock lock(engine.mutex);
-      auto headReady = [&] {
-        if (engine.head >= engine.next) return false;  // not handed out yet
-        const Chunk& chunk = engine.at(engine.head);
-        return !chunk.published.empty() || chunk.finished;
-      };
-      engine.writerWake.wait_for(lock, kWriterWake, headReady);
-      if (engine.head < engine.next) {
-        Chunk& chunk = engine.at(engine.head);
-        rows.swap(chunk.published);
-        engine.buffered -= rows.size();
-        nextN = chunk.publishedNext;
-        chunkCounts = chunk.publishedCounts;
-        finished = chunk.finished;
-        if (finished) {
-          failed = chunk.failed;
-          message = std::move(chunk.message);
-          tail = std::move(chunk.tail);
-          tailCounts = chunk.tailCounts;
-          notes = std::move(chunk.notes);
-          pseudoReports = chunk.pseudoReports;
-        }
-      }
-    }
-    if (!rows.empty() && !writer.write(rows)) {
-      end.kind = JobsEndKind::WriteFailed;
-      break;
-    }
-    if (rows.capacity() >= kPublishBytes) {
-      rows.clear();
-      std::lock_guard lock(engine.mutex);
-      if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
-        engine.spare.push_back(std::move(rows));
-      }
-    }
+    Recycle(engine, take.rows, jobs);
     RowCounts total = written;
-    total += chunkCounts;
-    if (nextN != reachedN || finished) {
-      reachedN = nextN;
-      writer.reached(nextN, total);
+    total += take.counts;
+    if (take.nextN != reachedN || take.finished) {
+      reachedN = take.nextN;
+      writer.reached(take.nextN, total);
     }
-    if (finished) {
-      for (const std::string& note : notes) std::fputs(note.c_str(), stderr);
+    if (take.finished) {
+      for (const std::string& note : take.notes) std::fputs(note.c_str(), stderr);
       written = total;
-      if (failed) {
+      if (take.failed) {
         // The failing number's own rows come after its boundary.
-        if (!tail.empty() && !writer.write(tail)) {
-          end.kind = JobsEndKind::WriteFailed;
+        if (!take.tail.empty() && !writer.write(take.tail)) {
+          end = RowsRefusedOutcome();
           break;
         }
-        written += tailCounts;
-        written -= chunkCounts;
-        end.kind = JobsEndKind::Failed;
-        end.message = std::move(message);
+        written += take.tailCounts;
+        written -= take.counts;
+        end = FailedOutcome(std::move(take.message));
         break;
       }
-      {
-        std::lock_guard lock(engine.mutex);
-        engine.numbersAheadBound -= engine.sizeOf(engine.head);
-        engine.pseudoWritten += pseudoReports;
-        engine.active.pop_front();
-        ++engine.head;
-        // The new head may publish without limit, and one more chunk may be
-        // handed out.
-        if (engine.head < engine.next) engine.at(engine.head).room.notify_one();
-      }
-      engine.handOut.notify_one();
+      AdvanceHead(engine, take.pseudoReports);
       if (engine.head == engine.chunkCount) continue;  // done: no interrupt to see
     }
     if (!writer.keepGoing()) {
-      end.kind = JobsEndKind::Interrupted;
-      end.resumeN = reachedN;
+      end = StoppedOutcome(reachedN);
       written = total;
       break;
     }
   }
   engine.stopChunks(0);
   for (std::thread& worker : workers) worker.join();
+  if (peakBuffered != nullptr) *peakBuffered = engine.peakBuffered;
   end.counts = written;
-  end.peakBuffered = engine.peakBuffered;
   return end;
 }
 

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "headless/RowLists.h"
+#include "headless/ScanOutcome.h"
 #include "platform/Number.h"
 
 namespace ui {
@@ -47,24 +48,6 @@ namespace headless {
 inline constexpr std::array<const char*, 5> kListNames = {"primes", "composites", "ignored",
                                                           "resistant", "pseudoprimes"};
 inline constexpr std::size_t kPseudoList = 4;
-
-/// Rows written per list, and numbers of 2 or more tested.
-struct RowCounts {
-  std::array<std::uint64_t, 5> rows{};
-  std::uint64_t tested = 0;
-
-  RowCounts& operator+=(const RowCounts& other) {
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] += other.rows[i];
-    tested += other.tested;
-    return *this;
-  }
-  /// Takes away counts that `other` holds (a part of these).
-  RowCounts& operator-=(const RowCounts& other) {
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] -= other.rows[i];
-    tested -= other.tested;
-    return *this;
-  }
-};
 
 /// Where the rows go, in number order. Called on the thread that runs RunJobs.
 class RowSink {
@@ -106,23 +89,6 @@ struct JobsPlan {
   bool batch = true;
 };
 
-enum class JobsEndKind {
-  Completed,    ///< every number was scanned
-  Interrupted,  ///< keepGoing said stop; resumeN is where to go on
-  Failed,       ///< a run error ended the scan, or one was left in the status box
-  WriteFailed,  ///< RowSink::write failed
-};
-
-struct JobsEnd {
-  JobsEndKind kind = JobsEndKind::Completed;
-  platform::Number resumeN;  ///< Interrupted: the first number whose rows were not all written
-  std::string message;       ///< Failed: the error as the status box words it
-  RowCounts counts;          ///< rows written
-  /// The most bytes of rows that ever waited in chunks at once (published
-  /// and not yet taken by the writer).
-  std::size_t peakBuffered = 0;
-};
-
 /// Rows a chunk buffers ahead of the chunk being written before its worker
 /// waits: at most this much, and at most its share of kBufferBudget among
 /// the chunks handed out ahead (four per worker).
@@ -133,7 +99,15 @@ inline constexpr std::size_t kBufferBudget = std::size_t{128} << 20;
 /// number from plan.first to plan.last.
 [[nodiscard]] bool BatchEngineCovers(const JobsPlan& plan);
 
-/// Scans plan.first .. plan.last on plan.jobs workers.
-[[nodiscard]] JobsEnd RunJobs(const JobsPlan& plan, RowSink& writer);
+/// Scans plan.first .. plan.last on plan.jobs workers, and says how it
+/// ended: Completed; Interrupted when keepGoing said stop (resumeFrom is the
+/// first number whose rows were not all written, the signal the first stop
+/// signal); Failed with the error as the status box words it (a run error,
+/// or one left in the status box); WriteFailed when RowSink::write failed.
+/// `counts` are the rows written. `peakBuffered`, when given, receives the
+/// most bytes of rows that ever waited in chunks at once (published and not
+/// yet taken by the writer).
+[[nodiscard]] Outcome RunJobs(const JobsPlan& plan, RowSink& writer,
+                              std::size_t* peakBuffered = nullptr);
 
 }  // namespace headless

@@ -518,22 +518,18 @@ std::string NumberLineText(std::string_view line) {
   return std::string(line);
 }
 
-JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
+Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   Engine engine(plan);
   const int jobs = std::max(1, plan.jobs);
   engine.ahead = static_cast<std::size_t>(jobs) * kAheadPerWorker;
-  JobsEnd end;
-  if (auto problem = engine.skip(plan.skipLines)) {
-    end.kind = JobsEndKind::Failed;
-    end.message = std::move(*problem);
-    return end;
-  }
+  if (auto problem = engine.skip(plan.skipLines)) return FailedOutcome(std::move(*problem));
   const std::uint64_t base = engine.linesRead;  // lines done before this run
   sink.reached(Number(base), RowCounts{});
 
   std::vector<std::thread> workers;
   for (int i = 0; i < jobs; ++i) workers.emplace_back([&engine] { engine.work(); });
 
+  Outcome end;  // completed unless a step below ends the scan otherwise
   RowCounts written;
   std::uint64_t linesDone = base;
   std::vector<Result> batch;
@@ -566,14 +562,13 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
     for (Result& result : batch) {
       for (const std::string& note : result.notes) std::fputs(note.c_str(), stderr);
       if (!result.rows.empty() && !sink.write(result.rows)) {
-        end.kind = JobsEndKind::WriteFailed;
+        end = RowsRefusedOutcome();
         over = true;
         break;
       }
       written += result.counts;
       if (result.failed) {
-        end.kind = JobsEndKind::Failed;
-        end.message = "line " + std::to_string(result.line) + ": " + result.message;
+        end = FailedOutcome("line " + std::to_string(result.line) + ": " + result.message);
         over = true;
         break;
       }
@@ -582,19 +577,16 @@ JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink) {
     }
     if (over) break;
     if (finished && failure) {
-      end.kind = JobsEndKind::Failed;
-      end.message = "cannot read the numbers after line " + std::to_string(linesDone) + ": " +
-                    *failure;
+      end = FailedOutcome("cannot read the numbers after line " + std::to_string(linesDone) +
+                          ": " + *failure);
       break;
     }
     if (finished) {
       sink.reached(Number(linesDone), written);
-      end.kind = JobsEndKind::Completed;
       break;
     }
     if (!sink.keepGoing()) {
-      end.kind = JobsEndKind::Interrupted;
-      end.resumeN = Number(linesDone);
+      end = StoppedOutcome(Number(linesDone));
       break;
     }
   }

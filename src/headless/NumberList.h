@@ -51,9 +51,9 @@ struct NumberListPlan {
 /// empty for a line to skip.
 [[nodiscard]] std::string NumberLineText(std::string_view line);
 
-/// Tests the lines of plan.input. The end's resumeN is the count of input
-/// lines whose rows were all written (Interrupted); a Failed end's message
+/// Tests the lines of plan.input. The end's resumeFrom is the count of input
+/// lines whose rows were all written (Interrupted); a Failed end's error
 /// starts with "line N: ".
-[[nodiscard]] JobsEnd RunNumberList(const NumberListPlan& plan, RowSink& sink);
+[[nodiscard]] Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink);
 
 }  // namespace headless

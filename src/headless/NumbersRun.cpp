@@ -48,14 +48,14 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   list.format = FormatOption(options);
 
   HeadlessPlatform::CatchSignals();
-  const JobsEnd end = RunNumberList(list, sink);
+  Outcome end = RunNumberList(list, sink);
   HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
   sink.checkpoint();
 
   if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
-  return OutcomeOf(end);
+  return end;
 }
 
 }  // namespace headless

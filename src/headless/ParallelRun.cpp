@@ -60,7 +60,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   if (plan.resumed) jobs.pseudoCountBefore = plan.resumed->pseudoCount;
 
   HeadlessPlatform::CatchSignals();
-  const JobsEnd end = RunJobs(jobs, sink);
+  Outcome end = RunJobs(jobs, sink);
   HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
@@ -73,7 +73,7 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
     // at the cut.
     return CutOutcome(cut->next, cut->counts, HeadlessPlatform::FirstSignal());
   }
-  return OutcomeOf(end);
+  return end;
 }
 
 bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {

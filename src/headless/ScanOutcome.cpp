@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "headless/HeadlessPlatform.h"
 #include "headless/ScanCommand.h"
@@ -59,27 +60,21 @@ Outcome OutcomeOf(const scan::RunEnd& end, int signal) {
   return outcome;
 }
 
-Outcome OutcomeOf(const JobsEnd& end) {
+Outcome StoppedOutcome(const platform::Number& next) {
+  return CutOutcome(next, RowCounts{}, HeadlessPlatform::FirstSignal());
+}
+
+Outcome FailedOutcome(std::string message) {
   Outcome outcome;
-  outcome.counts = end.counts;
-  switch (end.kind) {
-    case JobsEndKind::Completed:
-      break;
-    case JobsEndKind::Interrupted:
-      outcome.kind = EndKind::Interrupted;
-      outcome.signal = HeadlessPlatform::FirstSignal();
-      outcome.resumeFrom = end.resumeN;
-      break;
-    case JobsEndKind::Failed:
-      outcome.kind = EndKind::Failed;
-      outcome.error = end.message;
-      break;
-    case JobsEndKind::WriteFailed:
-      // The sink's own failure, when it knows it, replaces this one.
-      outcome.kind = EndKind::WriteFailed;
-      outcome.error = "cannot write the results";
-      break;
-  }
+  outcome.kind = EndKind::Failed;
+  outcome.error = std::move(message);
+  return outcome;
+}
+
+Outcome RowsRefusedOutcome() {
+  Outcome outcome;
+  outcome.kind = EndKind::WriteFailed;
+  outcome.error = "cannot write the results";
   return outcome;
 }
 

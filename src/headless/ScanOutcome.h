@@ -2,16 +2,17 @@
 #pragma once
 // How a `scan` command came out, and the one place where that becomes an
 // exit status and the summary's reason. Each engine hands back an Outcome
-// (OutcomeOf turns a parallel or list scan's JobsEnd into one); a failed
+// (the one-run window's RunEnd becomes one through OutcomeOf); a failed
 // write of the rows or the checkpoint replaces whatever the engine said,
 // and RunScanCommand reports it and returns its status. The status is read
 // from the kind alone, so a failed write can never end as "completed"
 // with status 0.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "headless/Jobs.h"
 #include "platform/Number.h"
 
 namespace scan {
@@ -23,6 +24,24 @@ namespace headless {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitRunError = 1;
 inline constexpr int kExitUsage = 2;
+
+/// Rows written per list, and numbers of 2 or more tested.
+struct RowCounts {
+  std::array<std::uint64_t, 5> rows{};
+  std::uint64_t tested = 0;
+
+  RowCounts& operator+=(const RowCounts& other) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] += other.rows[i];
+    tested += other.tested;
+    return *this;
+  }
+  /// Takes away counts that `other` holds (a part of these).
+  RowCounts& operator-=(const RowCounts& other) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] -= other.rows[i];
+    tested -= other.tested;
+    return *this;
+  }
+};
 
 enum class EndKind {
   Completed,    ///< every number was scanned (or there was none)
@@ -56,9 +75,17 @@ struct Outcome {
 /// The outcome of the one-run window that ended so; a stop is `signal`'s.
 [[nodiscard]] Outcome OutcomeOf(const scan::RunEnd& end, int signal);
 
-/// The outcome of a parallel or list scan that ended so; a stop is the
-/// first stop signal's.
-[[nodiscard]] Outcome OutcomeOf(const JobsEnd& end);
+// The ends of a parallel or list scan, before its counts are filled in.
+
+/// Stopped before `next` by a stop signal (the first one caught).
+[[nodiscard]] Outcome StoppedOutcome(const platform::Number& next);
+
+/// Ended by a run error, worded so.
+[[nodiscard]] Outcome FailedOutcome(std::string message);
+
+/// The sink refused rows (the sink's own failure, when it knows it,
+/// replaces this one).
+[[nodiscard]] Outcome RowsRefusedOutcome();
 
 /// The outcome of a run that a stop cut short in the output, before
 /// `next`, with `counts` written: it goes on there.

@@ -30,8 +30,6 @@
 
 namespace {
 
-using headless::JobsEnd;
-using headless::JobsEndKind;
 using headless::JobsPlan;
 using platform::Number;
 
@@ -46,7 +44,7 @@ class Collect : public headless::RowSink {
 
 struct Result {
   std::string rows;
-  JobsEnd end;
+  headless::Outcome end;
 };
 
 Result Scan(const headless::ScanOptions& options, const Number& first, const Number& last,
@@ -225,7 +223,7 @@ TEST(BatchDifferential, SameBytesAsThePerNumberEngine) {
     const Result fast = Scan(options, range->startN, range->endN, true, c.chunkNumbers);
     const Result slow = Scan(options, range->startN, range->endN, false, c.chunkNumbers);
     ASSERT_EQ(fast.end.kind, slow.end.kind);
-    EXPECT_EQ(fast.end.message, slow.end.message);
+    EXPECT_EQ(fast.end.error, slow.end.error);
     EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
     EXPECT_EQ(fast.end.counts.tested, slow.end.counts.tested);
     ASSERT_EQ(fast.rows.size(), slow.rows.size());

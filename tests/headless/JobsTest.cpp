@@ -21,7 +21,7 @@
 
 namespace {
 
-using headless::JobsEndKind;
+using headless::EndKind;
 using platform::Number;
 
 /// What one window writes for the numbers first .. last of a range.
@@ -108,8 +108,8 @@ TEST(Jobs, TinyChunksGiveTheRowsOfOneWindow) {
   for (const Split split : {Split{4, 1}, Split{4, 3}, Split{4, 1000}, Split{64, 2}}) {
     SCOPED_TRACE(testing::Message() << split.jobs << " workers, chunks of " << split.chunk);
     Collect sink;
-    const headless::JobsEnd end = headless::RunJobs(Plan(split.jobs, split.chunk), sink);
-    EXPECT_EQ(end.kind, JobsEndKind::Completed);
+    const headless::Outcome end = headless::RunJobs(Plan(split.jobs, split.chunk), sink);
+    EXPECT_EQ(end.kind, EndKind::Completed);
     EXPECT_TRUE(sink.text == one.rows);
     EXPECT_EQ(end.counts.tested, 29701u);
   }
@@ -124,9 +124,9 @@ TEST(Jobs, PseudoprimeCounterEndsTheRunWhereOneWindowDoes) {
   headless::JobsPlan plan = Plan(4, 50);
   plan.pseudoCountBefore = before;
   Collect sink;
-  const headless::JobsEnd end = headless::RunJobs(plan, sink);
-  EXPECT_EQ(end.kind, JobsEndKind::Failed);
-  EXPECT_EQ(end.message, one.end.message);
+  const headless::Outcome end = headless::RunJobs(plan, sink);
+  EXPECT_EQ(end.kind, EndKind::Failed);
+  EXPECT_EQ(end.error, one.end.message);
   EXPECT_TRUE(sink.text == one.rows);
   EXPECT_EQ(end.counts.rows[headless::kPseudoList], 3u);
   // The last boundary is the failing number's start (where a checkpoint
@@ -146,13 +146,13 @@ TEST(Jobs, InterruptLeavesAResumePointAtANumber) {
     SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
     Collect sink;
     sink.stopAfterBytes = one.rows.size() / 3;
-    const headless::JobsEnd end = headless::RunJobs(Plan(3, chunk), sink);
-    ASSERT_EQ(end.kind, JobsEndKind::Interrupted);
-    ASSERT_GT(end.resumeN, Number(300));
-    ASSERT_LE(end.resumeN, Number(30000));
-    const Reference rest = OneWindow(FirstAndCertify, end.resumeN, 30000);
+    const headless::Outcome end = headless::RunJobs(Plan(3, chunk), sink);
+    ASSERT_EQ(end.kind, EndKind::Interrupted);
+    ASSERT_GT(*end.resumeFrom, Number(300));
+    ASSERT_LE(*end.resumeFrom, Number(30000));
+    const Reference rest = OneWindow(FirstAndCertify, *end.resumeFrom, 30000);
     EXPECT_TRUE(sink.text + rest.rows == one.rows);
-    EXPECT_EQ(end.counts.tested, std::stoull(end.resumeN.toText()) - 300);
+    EXPECT_EQ(end.counts.tested, std::stoull(end.resumeFrom->toText()) - 300);
   }
 }
 
@@ -180,18 +180,21 @@ TEST(Jobs, RowsAheadOfASlowWriterStayBounded) {
   plan.jobs = 4;
   plan.chunkNumbers = 20000;  // some 6 MB of rows each: beyond what a chunk may hold
   Slow sink;
-  const headless::JobsEnd end = headless::RunJobs(plan, sink);
-  ASSERT_EQ(end.kind, JobsEndKind::Completed);
+  std::size_t peakBuffered = 0;
+  const headless::Outcome end = headless::RunJobs(plan, sink, &peakBuffered);
+  ASSERT_EQ(end.kind, EndKind::Completed);
   const std::size_t budget = 4 * 4 * (headless::kChunkBufferBytes + 256 * 1024);
   EXPECT_GT(sink.bytes, 3 * budget);
-  EXPECT_LE(end.peakBuffered, budget) << sink.bytes;
+  EXPECT_LE(peakBuffered, budget) << sink.bytes;
 }
 
 TEST(Jobs, FailedOutputStopsEveryWorker) {
   Collect sink;
   sink.failAfter = 2;
-  const headless::JobsEnd end = headless::RunJobs(Plan(4, 100), sink);
-  EXPECT_EQ(end.kind, JobsEndKind::WriteFailed);
+  const headless::Outcome end = headless::RunJobs(Plan(4, 100), sink);
+  EXPECT_EQ(end.kind, EndKind::WriteFailed);
+  EXPECT_EQ(end.status(), headless::kExitRunError);
+  EXPECT_STREQ(end.reason(), "error");
 }
 
 }  // namespace
