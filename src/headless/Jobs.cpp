@@ -32,6 +32,7 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/RowWriter.h"
 #include "headless/Stretch.h"
+#include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
@@ -59,9 +60,6 @@ constexpr std::size_t kBatchPublishBytes = 256 * 1024;
 constexpr std::size_t kOneWorkerPublishBytes = 1024 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
-
-/// Thrown from a worker's yield when its chunk is no longer wanted.
-struct WorkerStopped {};
 
 /// One chunk of the stretch; the worker and the writer share it under the
 /// engine's mutex.
@@ -158,34 +156,6 @@ void Engine::stopChunks(Offset from) {
   writerWake.notify_all();
 }
 
-/// The platform of one worker: no clock, no drawing, no measuring; its
-/// yield stops the worker when its chunk is no longer wanted.
-class WorkerPlatform final : public platform::Platform {
- public:
-  WorkerPlatform(const std::atomic<bool>& stop, std::vector<std::string>& notes)
-      : stop_(stop), notes_(notes) {}
-
-  void yield() override {
-    if (stop_.load(std::memory_order_relaxed)) throw WorkerStopped{};
-  }
-  void repaintNow() override {}
-  void messageBox(const std::string& text, const std::string& caption,
-                  platform::MessageIcon) override {
-    notes_.push_back(caption + ": " + text + "\n");
-  }
-  void endProgram() override {}
-  std::int32_t tickCount() override { return platform::SystemTickCount(); }
-  /// A worker's lists are never drawn: their widths (all that a text's
-  /// width decides) change no row, so nothing is measured.
-  int textWidth(const std::string&) override { return 0; }
-  int scrollBarWidth() override { return 0; }
-  const platform::NumberFormat& numberFormat() const override { return format_; }
-
- private:
-  const std::atomic<bool>& stop_;
-  std::vector<std::string>& notes_;
-  platform::NumberFormat format_;  ///< "." and ",", as the one-run host's
-};
 
 
 void Engine::work() {

@@ -26,6 +26,7 @@
 #include "bignum/Module1.h"
 #include "headless/MessageText.h"
 #include "headless/RowWriter.h"
+#include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
@@ -52,34 +53,6 @@ constexpr std::size_t kTakeAtOnce = 16;
 /// The writer asks the sink whether to go on at least this often.
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 using Clock = std::chrono::steady_clock;
-
-struct WorkerStopped {};
-
-/// The platform of one worker: no clock, no drawing; its yield stops the
-/// worker when the scan ends early.
-class ListPlatform final : public platform::Platform {
- public:
-  ListPlatform(const std::atomic<bool>& stop, std::vector<std::string>& notes)
-      : stop_(stop), notes_(notes) {}
-  void yield() override {
-    if (stop_.load(std::memory_order_relaxed)) throw WorkerStopped{};
-  }
-  void repaintNow() override {}
-  void messageBox(const std::string& text, const std::string& caption,
-                  platform::MessageIcon) override {
-    notes_.push_back(caption + ": " + text + "\n");
-  }
-  void endProgram() override {}
-  std::int32_t tickCount() override { return platform::SystemTickCount(); }
-  int textWidth(const std::string&) override { return 0; }
-  int scrollBarWidth() override { return 0; }
-  const platform::NumberFormat& numberFormat() const override { return format_; }
-
- private:
-  const std::atomic<bool>& stop_;
-  std::vector<std::string>& notes_;
-  platform::NumberFormat format_;
-};
 
 /// Lines whose single-number run rejects them at the first Fermat base,
 /// found without the run. With the Fermat test on and at least two bases,
@@ -490,7 +463,7 @@ struct Engine {
     Engine& engine_;
     std::vector<std::string> notes_;     ///< messages of the run under way
     std::vector<std::string> prepared_;  ///< messages the options brought up
-    ListPlatform host_;
+    WorkerPlatform host_;
     ui::Form1 form_;
     window::Behaviour behaviour_;
     Result* current_ = nullptr;  ///< the result the rows go to
