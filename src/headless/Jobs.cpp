@@ -31,7 +31,7 @@
 #include "batch/BatchScan.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/RowWriter.h"
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 #include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"

@@ -15,7 +15,7 @@
 //  - the LogB bound is formed afresh for every number (a base without a
 //    logarithm gives 0 each time), and the residue text is per number.
 //  - the Root window values do carry where a step fails for some numbers
-//    only; Stretch.h tells those option sets apart, and the caller then
+//    only; RangeParts.h tells those option sets apart, and the caller then
 //    scans on one worker.
 //  - pseudoCount ends the run with an overflow at its 2^31st report: a chunk
 //    that could bring the count there is started only once every chunk

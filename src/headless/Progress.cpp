@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "headless/RowWriter.h"
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 
 namespace headless {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 #include "headless/Json.h"
 
 namespace headless {

@@ -14,7 +14,7 @@
 
 #include "headless/Checkpoint.h"
 #include "headless/RunFiles.h"
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 #include "platform/Number.h"
 
 namespace headless {

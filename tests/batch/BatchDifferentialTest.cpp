@@ -23,7 +23,7 @@
 #include "batch/BatchScan.h"
 #include "headless/Jobs.h"
 #include "headless/ScanOptions.h"
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 #include "platform/Number.h"
 #include "platform/NumberText.h"
 #include "ui/Form1.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Stretches of a scan's range: how many numbers a range holds, the n-th of
+// A range's numbers and parts: how many numbers a range holds, the n-th of
 // them, the K-th of N nearly equal parts, and whether a scan that starts in
 // the middle of the range can start from a fresh window.
 //

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "headless/Stretch.h"
+#include "headless/RangeParts.h"
 
 #include "headless/MessageText.h"
 #include "platform/NumberText.h"
