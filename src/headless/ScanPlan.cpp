@@ -123,18 +123,27 @@ std::optional<std::string> OpenNumbers(const std::string& path, Plan& plan) {
   return std::nullopt;
 }
 
-/// The checkpoint of --numbers, when there is one: read, checked against
-/// this command and the rows file, and its count of lines done taken.
-std::optional<std::string> ResumeNumbers(const ScanOptions& options, Plan& plan,
-                                         const RowsFile& rows) {
+/// The command's checkpoint, when there is one, read into plan.resumed and
+/// checked to belong to this command (the replacements a killed run left
+/// beside it removed first).
+std::optional<std::string> ReadOwnCheckpoint(const ScanOptions& options, Plan& plan) {
   const std::string& checkpoint = *options.value(ScanOption::Checkpoint);
   RemoveLeftReplacements(checkpoint);
   std::string problem;
   plan.resumed = ReadCheckpoint(checkpoint, problem);
   if (!problem.empty()) return problem;
   if (!plan.resumed) return std::nullopt;
+  return OtherCommand(options, checkpoint, *plan.resumed);
+}
+
+/// The checkpoint of --numbers, when there is one: read, checked against
+/// this command and the rows file, and its count of lines done taken.
+std::optional<std::string> ResumeNumbers(const ScanOptions& options, Plan& plan,
+                                         const RowsFile& rows) {
+  if (auto problem = ReadOwnCheckpoint(options, plan)) return problem;
+  if (!plan.resumed) return std::nullopt;
+  const std::string& checkpoint = *options.value(ScanOption::Checkpoint);
   const CheckpointData& data = *plan.resumed;
-  if (auto other = OtherCommand(options, checkpoint, data)) return other;
   const std::string& next = data.next;
   const bool count = !next.empty() && next.size() <= 19 &&
                      next.find_first_not_of("0123456789") == std::string::npos &&
@@ -234,13 +243,8 @@ std::optional<std::string> StartAt(Plan& plan, const std::string& text, const st
 /// and the rows file, and its resume point taken.
 std::optional<std::string> ResumeRange(const ScanOptions& options, Plan& plan,
                                        const RowsFile& rows) {
-  const std::string& checkpoint = *options.value(ScanOption::Checkpoint);
-  RemoveLeftReplacements(checkpoint);
-  std::string problem;
-  plan.resumed = ReadCheckpoint(checkpoint, problem);
-  if (!problem.empty()) return problem;
+  if (auto problem = ReadOwnCheckpoint(options, plan)) return problem;
   if (!plan.resumed) return std::nullopt;
-  if (auto other = OtherCommand(options, checkpoint, *plan.resumed)) return other;
   if (auto bad = CheckResumePoint(options, plan, plan.first, rows)) return bad;
   return StartAt(plan, plan.resumed->next, "The checkpoint's resume point");
 }
