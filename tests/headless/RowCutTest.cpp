@@ -44,6 +44,37 @@ Rows RowsUpTo(int last, const char* endingList = nullptr) {
   return rows;
 }
 
+/// A pipe whose reader takes 512 bytes every 20 ms (25 kB/s), with a pipe
+/// buffer of 4 kB so that its pace shows at once.
+class SlowReader {
+ public:
+  SlowReader() {
+    EXPECT_EQ(pipe(ends_), 0);
+    fcntl(ends_[1], F_SETPIPE_SZ, 4096);
+    thread_ = std::thread([this] {
+      char block[512];
+      ssize_t n;
+      while ((n = read(ends_[0], block, sizeof block)) > 0) {
+        got_.append(block, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  [[nodiscard]] int writeEnd() const { return ends_[1]; }
+  /// Closes the writing end and returns everything read.
+  std::string finish() {
+    close(ends_[1]);
+    thread_.join();
+    close(ends_[0]);
+    return got_;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  std::string got_;
+  std::thread thread_;
+};
+
 TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
   struct Case {
     const char* name;
@@ -59,24 +90,13 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    fcntl(ends[1], F_SETPIPE_SZ, 4096);  // the reader's pace shows at once
-    std::string got;
-    std::thread reader([&] {
-      char block[512];
-      ssize_t n;
-      while ((n = read(ends[0], block, sizeof block)) > 0) {
-        got.append(block, static_cast<std::size_t>(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 25 kB/s
-      }
-    });
+    SlowReader reader;
 
     const Rows rows = RowsUpTo(c.numbers, c.endingList);
     std::chrono::steady_clock::duration took{};
     std::optional<RowMark> cut;
     {
-      headless::RowWriter out(ends[1]);
+      headless::RowWriter out(reader.writeEnd());
       out.stopRequested = [] { return true; };
       out.startAt(RowMark{0, Number(1), {}});
       out.markFinished = [&] {
@@ -88,9 +108,7 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
       took = std::chrono::steady_clock::now() - began;
       cut = out.cut();
     }
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
+    const std::string got = reader.finish();
 
     ASSERT_EQ(cut.has_value(), c.cuts);
     if (!c.cuts) {
@@ -113,24 +131,13 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
 // number: a stop while the number's long row is going out writes both, and
 // never the verdict alone.
 TEST(RowCut, AVerdictStaysWithItsNumber) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  fcntl(ends[1], F_SETPIPE_SZ, 4096);
-  std::string got;
-  std::thread reader([&] {
-    char block[512];
-    ssize_t n;
-    while ((n = read(ends[0], block, sizeof block)) > 0) {
-      got.append(block, static_cast<std::size_t>(n));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 25 kB/s
-    }
-  });
+  SlowReader reader;
   const std::string rows = "verdict\tPrime\nprimes\t7   :" + std::string(20000, '1') + "\n";
   RowCounts counts;
   counts.rows[0] = 1;
   counts.tested = 1;
   {
-    headless::RowWriter out(ends[1]);
+    headless::RowWriter out(reader.writeEnd());
     out.stopRequested = [] { return true; };
     out.startAt(RowMark{0, Number(7), {}});
     out.markFinished = [&] { return RowMark{rows.size(), Number(8), counts}; };
@@ -140,9 +147,7 @@ TEST(RowCut, AVerdictStaysWithItsNumber) {
       EXPECT_EQ(out.cut()->length, rows.size());
     }
   }
-  close(ends[1]);
-  reader.join();
-  close(ends[0]);
+  const std::string got = reader.finish();
   EXPECT_EQ(got, rows);
 }
 

@@ -25,6 +25,19 @@ extern char** environ;
 
 namespace headlesstest {
 
+/// In a forked child: becomes `corvanictest scan ARGS` with the child's
+/// environment, and dies with the test that forked it.
+[[noreturn]] inline void ExecScan(const std::vector<std::string>& args) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 struct ScanResult {
   int status = -1;        ///< exit status; 128 + the signal when a signal ended it
   bool timedOut = false;  ///< killed after the time limit

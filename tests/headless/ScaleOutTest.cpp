@@ -233,13 +233,7 @@ Stopped RunUntilCheckpointMoves(const std::vector<std::string>& args, const std:
     dup2(null, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     setenv("CORVANIC_CHECKPOINT_EVERY_MS", "20", 1);
-    std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    headlesstest::ExecScan(args);
   }
   Stopped stopped;
   const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);

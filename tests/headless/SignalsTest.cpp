@@ -67,13 +67,7 @@ Ended RunSignalled(const std::vector<std::string>& args, const Start& start, con
     close(ends[0]);
     close(ends[1]);
     close(errFd);
-    std::vector<std::string> words = {CORVANIC_PROGRAM, "scan"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    headlesstest::ExecScan(args);
   }
   close(ends[1]);
 
