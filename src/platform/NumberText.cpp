@@ -37,6 +37,18 @@ bool StartsWith(std::string_view text, std::size_t at, std::string_view prefix) 
   return !prefix.empty() && text.substr(at, prefix.size()) == prefix;
 }
 
+/// Reads an exponent's digits from s[i] on, clamped to kExponentClamp; i ends
+/// after the last digit.
+std::int64_t ClampedExponentDigits(std::string_view s, std::size_t& i) {
+  std::int64_t e = 0;
+  while (i < s.size() && IsDigit(s[i])) {
+    e = e * 10 + (s[i] - '0');
+    if (e > kExponentClamp) e = kExponentClamp;
+    ++i;
+  }
+  return e;
+}
+
 /// What the scanner found in a text that is a number.
 struct ScannedNumber {
   bool negative = false;
@@ -101,12 +113,7 @@ std::optional<ScannedNumber> ScanNumberText(std::string_view text, const NumberF
       ++i;
     }
     if (i >= n || !IsDigit(text[i])) return std::nullopt;
-    std::int64_t e = 0;
-    while (i < n && IsDigit(text[i])) {
-      e = e * 10 + (text[i] - '0');
-      if (e > kExponentClamp) e = kExponentClamp;
-      ++i;
-    }
+    const std::int64_t e = ClampedExponentDigits(text, i);
     out.exponent = negativeExponent ? -e : e;
   }
   if (i != n) return std::nullopt;
@@ -282,6 +289,130 @@ void FixedDigits(double magnitude, int decimals, std::string& whole, std::string
   whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
 }
 
+// ---------------------------------------------------------------------------
+// The leading value of a text, read in steps: blanks out, then either a
+// radix literal ("&H...", "&O...") or a decimal number, whose value comes
+// from from_chars once overflow and underflow are decided.
+
+/// The text with its blanks left out: they count nowhere, not even inside
+/// the digits or between "&" and "H".
+std::string WithoutBlanks(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') s += c;
+  return s;
+}
+
+/// "&H" or "&O" in either case: the text is a hexadecimal or octal literal.
+bool IsRadixLiteral(std::string_view s) {
+  return s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o');
+}
+
+/// The value of a radix literal's digits after "&H" or "&O", up to the first
+/// character that is no digit of the radix, as a signed 32-bit integer; more
+/// than 32 bits of digits raise Overflow.
+double RadixLiteralValue(std::string_view s) {
+  const bool hex = s[1] == 'H' || s[1] == 'h';
+  const unsigned base = hex ? 16 : 8;
+  std::uint64_t value = 0;
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    const char c = s[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFull) throw RunError(ErrorKind::Overflow);
+  }
+  return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+/// The decimal number a text (without blanks) begins with: [sign] digits
+/// [. digits] [exponent].
+struct LeadingDecimal {
+  std::string mantissa;  ///< "-" if negative, the digits and ".", as from_chars reads them
+  std::int64_t wholeDigits = 0;           ///< significant digits before the point
+  std::int64_t leadingFractionZeros = 0;  ///< zeros after the point before the first nonzero digit
+  bool significant = false;               ///< a nonzero digit was read
+  std::int64_t exponent = 0;              ///< the written exponent, clamped; 0 without one
+};
+
+/// The exponent that follows the mantissa at s[i] ("E", "e", "D" or "d", an
+/// optional sign and at least one digit); 0 where none follows, since reading
+/// stops before a letter that no digits follow ("1e+" is 1).
+std::int64_t ExponentAt(std::string_view s, std::size_t i) {
+  if (i >= s.size() || (s[i] != 'E' && s[i] != 'e' && s[i] != 'D' && s[i] != 'd')) return 0;
+  std::size_t j = i + 1;
+  bool negative = false;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+    negative = s[j] == '-';
+    ++j;
+  }
+  if (j >= s.size() || !IsDigit(s[j])) return 0;
+  const std::int64_t e = ClampedExponentDigits(s, j);
+  return negative ? -e : e;
+}
+
+/// Reads the decimal number s begins with, up to the first character that
+/// cannot continue it ("1.5.5" stops at the second point).
+LeadingDecimal ScanLeadingDecimal(std::string_view s) {
+  LeadingDecimal out;
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') out.mantissa += '-';
+    ++i;
+  }
+  std::size_t mantissaDigits = 0;
+  while (i < n && IsDigit(s[i])) {
+    if (!(out.wholeDigits == 0 && s[i] == '0')) ++out.wholeDigits;
+    out.mantissa += s[i++];
+    ++mantissaDigits;
+  }
+  out.significant = out.wholeDigits > 0;
+  if (i < n && s[i] == '.') {
+    out.mantissa += '.';
+    ++i;
+    while (i < n && IsDigit(s[i])) {
+      if (!out.significant && s[i] == '0') ++out.leadingFractionZeros;
+      if (s[i] != '0') out.significant = true;
+      out.mantissa += s[i++];
+      ++mantissaDigits;
+    }
+  }
+  if (mantissaDigits == 0) return out;  // a sign or a point alone: no number
+  out.exponent = ExponentAt(s, i);
+  return out;
+}
+
+/// The double of a decimal number with a nonzero digit. Overflow and
+/// underflow are decided by the leading digit's place, so that from_chars
+/// only sees exponents it can represent.
+double DecimalValue(const LeadingDecimal& d) {
+  const bool negative = d.mantissa[0] == '-';
+  const std::int64_t placeOfFirst =
+      (d.wholeDigits > 0 ? d.wholeDigits - 1 : -(d.leadingFractionZeros + 1)) + d.exponent;
+  if (placeOfFirst > 400) throw RunError(ErrorKind::Overflow);
+  if (placeOfFirst < -400) return negative ? -0.0 : 0.0;
+  const std::string number = d.mantissa + 'e' + std::to_string(d.exponent);
+  double value = 0;
+  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (placeOfFirst > 0) throw RunError(ErrorKind::Overflow);
+    return negative ? -0.0 : 0.0;
+  }
+  if (std::isinf(value)) throw RunError(ErrorKind::Overflow);
+  return value;
+}
+
 }  // namespace
 
 Number ParseNumber(std::string_view text, const NumberFormat& format) {
@@ -298,95 +429,11 @@ bool ReadsAsNumber(std::string_view text, const NumberFormat& format) {
 }
 
 double LeadingValue(std::string_view text) {
-  // Blanks count nowhere: read the text as if they were not there.
-  std::string s;
-  s.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') s += c;
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  if (n >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
-    const bool hex = s[1] == 'H' || s[1] == 'h';
-    const unsigned base = hex ? 16 : 8;
-    std::uint64_t value = 0;
-    for (i = 2; i < n; ++i) {
-      const char c = s[i];
-      unsigned digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<unsigned>(c - '0');
-      } else if (hex && c >= 'A' && c <= 'F') {
-        digit = static_cast<unsigned>(c - 'A' + 10);
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = static_cast<unsigned>(c - 'a' + 10);
-      } else {
-        break;
-      }
-      if (digit >= base) break;
-      value = value * base + digit;
-      if (value > 0xFFFFFFFFull) throw RunError(ErrorKind::Overflow);
-    }
-    return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-  }
-  // [sign] digits [. digits] [exponent], rebuilt in the form from_chars reads.
-  std::string number;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') number += '-';
-    ++i;
-  }
-  std::size_t mantissaDigits = 0;
-  std::int64_t wholeDigits = 0;  // significant digits before the point
-  while (i < n && IsDigit(s[i])) {
-    if (!(wholeDigits == 0 && s[i] == '0')) ++wholeDigits;
-    number += s[i++];
-    ++mantissaDigits;
-  }
-  std::int64_t leadingFractionZeros = 0;
-  bool seenSignificant = wholeDigits > 0;
-  if (i < n && s[i] == '.') {
-    number += '.';
-    ++i;
-    while (i < n && IsDigit(s[i])) {
-      if (!seenSignificant && s[i] == '0') ++leadingFractionZeros;
-      if (s[i] != '0') seenSignificant = true;
-      number += s[i++];
-      ++mantissaDigits;
-    }
-  }
-  if (mantissaDigits == 0) return 0;
-  std::int64_t exponent = 0;
-  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    std::size_t j = i + 1;
-    bool negativeExponent = false;
-    if (j < n && (s[j] == '+' || s[j] == '-')) {
-      negativeExponent = s[j] == '-';
-      ++j;
-    }
-    if (j < n && IsDigit(s[j])) {
-      while (j < n && IsDigit(s[j])) {
-        exponent = exponent * 10 + (s[j] - '0');
-        if (exponent > kExponentClamp) exponent = kExponentClamp;
-        ++j;
-      }
-      if (negativeExponent) exponent = -exponent;
-    }
-  }
-  if (!seenSignificant) return 0;
-  // Decide overflow and underflow by the leading digit's place, so that
-  // from_chars only sees exponents it can represent.
-  const std::int64_t placeOfFirst =
-      (wholeDigits > 0 ? wholeDigits - 1 : -(leadingFractionZeros + 1)) + exponent;
-  if (placeOfFirst > 400) throw RunError(ErrorKind::Overflow);
-  if (placeOfFirst < -400) return number[0] == '-' ? -0.0 : 0.0;
-  number += 'e';
-  number += std::to_string(exponent);
-  double value = 0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (res.ec == std::errc::result_out_of_range) {
-    if (placeOfFirst > 0) throw RunError(ErrorKind::Overflow);
-    return number[0] == '-' ? -0.0 : 0.0;
-  }
-  if (std::isinf(value)) throw RunError(ErrorKind::Overflow);
-  return value;
+  const std::string s = WithoutBlanks(text);
+  if (IsRadixLiteral(s)) return RadixLiteralValue(s);
+  const LeadingDecimal number = ScanLeadingDecimal(s);
+  if (!number.significant) return 0;  // no digits, or zeros only ("-0" too)
+  return DecimalValue(number);
 }
 
 std::string FormatGeneral(double value) {

@@ -225,84 +225,92 @@ Verdict FermatTest(ui::Form1& form, ScanRun& run) {
 // ---------------------------------------------------------------------------
 // LogB sampling
 
-Verdict LogBSampling(ui::Form1& form, ScanRun& run) {
-  if (!form.ckLog.checked()) return Verdict::Next;
-  const Number& n = form.state.curN;
-  const platform::NumberFormat& format = form.platform().numberFormat();
+namespace {
 
-  // Multiplier: a text that is a number multiplies; otherwise its first
-  // character is the operator and the rest the operand ("^2" squares). A
-  // rest that is no number raises at every number, ending the run.
-  if (run.logxSeen.stale(form.txLogx)) {
-    const std::string& logx = form.txLogx.text();
-    LogMultiplier multiplier;
-    if (platform::ReadsAsNumber(logx, format)) {
-      multiplier.times = true;
-      multiplier.value = platform::ParseNumber(logx, format);
-    } else {
-      const std::string_view logOperator = FirstCharacter(logx);
-      const std::string_view rest = std::string_view(logx).substr(logOperator.size());
-      multiplier.times = logOperator == "*";
-      if (!rest.empty()) multiplier.value = platform::ParseNumber(rest, format);
-    }
-    multiplier.power = multiplier.value.toDouble();
-    run.logMultiplier = multiplier;
-    run.logxSeen.remember(form.txLogx);
-  }
-  const LogMultiplier& multiplier = run.logMultiplier;
-
-  // The logarithm. A base without one (1, 0, negatives) gives the bound 0
-  // for this number: no residues, caption "< 0". The bound is never carried
-  // over from the previous number, so it cannot compound from number to
-  // number while such a base stands in txLogB.
-  if (run.logbSeen.stale(form.txLogB)) {
-    const std::string& logb = form.txLogB.text();
-    run.naturalLog = !platform::ReadsAsNumber(logb, format);
-    run.lnLogBase.reset();
-    if (!run.naturalLog) {
-      try {
-        run.lnLogBase = Ln(platform::LeadingValue(logb));
-      } catch (const RunError&) {
-      }
-    }
-    run.logbSeen.remember(form.txLogB);
-  }
-  const double nDouble = n.toDouble();
-  bool haveLog = true;
-  double logBound = 0;
-  try {
-    if (run.naturalLog) {
-      logBound = Ln(nDouble);
-    } else if (run.lnLogBase) {
-      logBound = Divide(Ln(nDouble), *run.lnLogBase);
-    } else {
-      haveLog = false;
-    }
-  } catch (const RunError&) {
-    haveLog = false;
-  }
-  if (!haveLog) logBound = 0;
-
-  double loopBound = logBound;
-  std::string caption = "< ";
-  if (!haveLog) {
-    caption += '0';
-  } else if (multiplier.times) {
-    const Number exactBound = multiplier.value * logBound;
-    caption += platform::Floor(exactBound).toText();
-    loopBound = exactBound.toDouble();
+/// What txLogx makes of the bound: a text that is a number multiplies;
+/// otherwise its first character is the operator and the rest the operand
+/// ("^2" squares, "*3" triples, "^" alone is the power 1). A rest that is no
+/// number raises, at every number, ending the run.
+LogMultiplier LogMultiplierOf(const std::string& logx, const platform::NumberFormat& format) {
+  LogMultiplier multiplier;
+  if (platform::ReadsAsNumber(logx, format)) {
+    multiplier.times = true;
+    multiplier.value = platform::ParseNumber(logx, format);
   } else {
-    loopBound = Power(logBound, multiplier.power);
-    AppendGeneral(caption, std::floor(loopBound));
+    const std::string_view logOperator = FirstCharacter(logx);
+    const std::string_view rest = std::string_view(logx).substr(logOperator.size());
+    multiplier.times = logOperator == "*";
+    if (!rest.empty()) multiplier.value = platform::ParseNumber(rest, format);
   }
-  form.lbLogR.setCaption(std::move(caption));
+  multiplier.power = multiplier.value.toDouble();
+  return multiplier;
+}
 
+/// Reads txLogB into the run: a text that is no number ("e") means the
+/// natural logarithm; a number is the base, whose ln is kept (none for a
+/// base without one: 0 and negatives).
+void ReadLogBase(ScanRun& run, const std::string& logb, const platform::NumberFormat& format) {
+  run.naturalLog = !platform::ReadsAsNumber(logb, format);
+  run.lnLogBase.reset();
+  if (run.naturalLog) return;
+  try {
+    run.lnLogBase = Ln(platform::LeadingValue(logb));
+  } catch (const RunError&) {
+  }
+}
+
+/// The logarithm of n to the LogB base, or none where it cannot be formed
+/// (a base without logarithm, or the base 1, whose ln of 0 makes the
+/// quotient a division by zero).
+std::optional<double> LogOfNumber(const ScanRun& run, double nDouble) {
+  try {
+    if (run.naturalLog) return Ln(nDouble);
+    if (run.lnLogBase) return Divide(Ln(nDouble), *run.lnLogBase);
+  } catch (const RunError&) {
+  }
+  return std::nullopt;
+}
+
+/// The LogB divisors' bound and the caption of lbLogR that shows it.
+struct LogBBound {
+  double loop = 0;      ///< the last odd divisor is at most this
+  std::string caption;  ///< "< " and the bound's whole part
+};
+
+/// The bound from the logarithm and the multiplier: "*" multiplies in the
+/// exact decimal (the caption shows that product's floor), any other operator
+/// raises the logarithm to the power in doubles. Without a logarithm the
+/// bound is 0: no residues, caption "< 0". It is never carried over from the
+/// previous number, so it cannot compound from number to number while a
+/// base without logarithm stands in txLogB.
+LogBBound BoundOf(const std::optional<double>& log, const LogMultiplier& multiplier) {
+  LogBBound bound;
+  bound.caption = "< ";
+  if (!log) {
+    bound.caption += '0';
+  } else if (multiplier.times) {
+    const Number exactBound = multiplier.value * *log;
+    bound.caption += platform::Floor(exactBound).toText();
+    bound.loop = exactBound.toDouble();
+  } else {
+    bound.loop = Power(*log, multiplier.power);
+    AppendGeneral(bound.caption, std::floor(bound.loop));
+  }
+  return bound;
+}
+
+/// n modulo the odd divisors 3, 5, 7, ... up to the bound, each residue into
+/// the residue text, with a yield and a repaint after each. A zero residue
+/// reports the pseudoprime, except from n itself (7 mod 7 with a large
+/// bound is no witness).
+Verdict SampleOddDivisors(ui::Form1& form, ScanRun& run, double loopBound) {
+  const Number& n = form.state.curN;
+  const double nDouble = n.toDouble();
   platform::Platform& platform = form.platform();
   for (double k = 3; k <= loopBound; k = NextCounter(k, 2)) {
     CheckStopPatience(form.state.stopRequested, run);
     const double r = factors::ModOf(n, k);
     run.residues.appendResidue(r);
-    // The number itself is no witness (7 mod 7 with a large bound).
     if (r == 0 && !(k == nDouble && Number::FromDouble(k) == n)) {
       AddPseudoprime(form);
       return Verdict::Rejected;
@@ -311,6 +319,24 @@ Verdict LogBSampling(ui::Form1& form, ScanRun& run) {
     platform.repaintNow();
   }
   return Verdict::Next;
+}
+
+}  // namespace
+
+Verdict LogBSampling(ui::Form1& form, ScanRun& run) {
+  if (!form.ckLog.checked()) return Verdict::Next;
+  const platform::NumberFormat& format = form.platform().numberFormat();
+  if (run.logxSeen.stale(form.txLogx)) {
+    run.logMultiplier = LogMultiplierOf(form.txLogx.text(), format);
+    run.logxSeen.remember(form.txLogx);
+  }
+  if (run.logbSeen.stale(form.txLogB)) {
+    ReadLogBase(run, form.txLogB.text(), format);
+    run.logbSeen.remember(form.txLogB);
+  }
+  LogBBound bound = BoundOf(LogOfNumber(run, form.state.curN.toDouble()), run.logMultiplier);
+  form.lbLogR.setCaption(std::move(bound.caption));
+  return SampleOddDivisors(form, run, bound.loop);
 }
 
 // ---------------------------------------------------------------------------
