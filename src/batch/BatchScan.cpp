@@ -438,7 +438,12 @@ struct BatchEngine::Compiled {
   /// The largest base the Fermat loop tests for a number of this double
   /// value (below 2: none), as the stage forms the count.
   [[nodiscard]] std::uint32_t lastBase(double nDouble) const {
-    const double decimalOrder = std::floor(std::log(nDouble) / std::log(10.0));
+    return lastBaseAtOrder(std::floor(std::log(nDouble) / std::log(10.0)));
+  }
+
+  /// The same for a number whose decimal order, as the stage computes it
+  /// from the double, is `decimalOrder`.
+  [[nodiscard]] std::uint32_t lastBaseAtOrder(double decimalOrder) const {
     double baseCount;
     if (settings.mode == 0) {
       baseCount = basesValue > decimalOrder ? basesValue : decimalOrder;
@@ -484,21 +489,29 @@ struct BatchEngine::Compiled {
 BatchEngine::BatchEngine(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
 BatchEngine::~BatchEngine() = default;
 
-std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
-  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
+namespace {
+
+/// The options compiled, or null where the engine does not cover them: for
+/// a range, or for the runs of single numbers (`single`), which certify
+/// nothing and take the Fermat test off.
+std::unique_ptr<BatchEngine::Compiled> CompileOptions(const ScanSettings& s, bool single) {
   if (s.mode < 0 || s.mode > 2) return nullptr;
-  auto c = std::make_unique<Compiled>();
+  auto c = std::make_unique<BatchEngine::Compiled>();
   c->settings = s;
-  try {
-    c->basesValue = platform::LeadingValue(s.bases);
-  } catch (const platform::RunError&) {
-    return nullptr;  // the stage raises at every number
+  if (s.fermat) {
+    try {
+      c->basesValue = platform::LeadingValue(s.bases);
+    } catch (const platform::RunError&) {
+      return nullptr;  // the stage raises at every number
+    }
+    const bool countFromText = s.mode == 0 || !s.bases.empty();
+    if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
+    // Without a base every number the filter passes reaches LogB, and most
+    // composites of a range would need the pseudoprime report.
+    if (!single && s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) {
+      return nullptr;
+    }
   }
-  const bool countFromText = s.mode == 0 || !s.bases.empty();
-  if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
-  // Without a base every number the filter passes reaches LogB, and most
-  // composites would need the pseudoprime report.
-  if (s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) return nullptr;
   if (s.logB) {
     try {
       if (platform::ReadsAsNumber(s.logx, s.format)) {
@@ -539,6 +552,15 @@ std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
   }
   OddReciprocals();
   Texts();
+  return c;
+}
+
+}  // namespace
+
+std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
+  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
+  auto c = CompileOptions(s, false);
+  if (!c) return nullptr;
   return std::make_unique<BatchEngine>(std::move(c));
 }
 
@@ -582,6 +604,12 @@ constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
 constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
 /// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
 constexpr std::size_t kPrefixRoom = 48;
+
+/// Appends the Root part of n's residue text (`sievedPrime`: n is known to
+/// be prime); false when the number needs the per-number engine (a step
+/// that raises, a window below 2, a zero).
+bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
+                  std::string& out, std::size_t residueStart);
 
 class Scan final : public BlockScan {
  public:
@@ -790,17 +818,23 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
 
 bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
                         std::size_t residueStart) const {
+  return RootResidues(c_, n, nDouble, !(flags & kHasFactor) && n < provesUpTo_, out,
+                      residueStart);
+}
+
+bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
+                  std::string& out, std::size_t residueStart) {
   double low, high;
   try {
-    const double rootValue = std::floor(platform::Power(nDouble, c_.rootExponent));
-    low = std::floor(platform::Multiply(c_.lowerValue, rootValue));
-    high = std::floor(platform::Multiply(c_.upperValue, rootValue));
+    const double rootValue = std::floor(platform::Power(nDouble, c.rootExponent));
+    low = std::floor(platform::Multiply(c.lowerValue, rootValue));
+    high = std::floor(platform::Multiply(c.upperValue, rootValue));
     if (low == 0) low = rootValue;
     if (high == 0) high = rootValue;
   } catch (const platform::RunError&) {
     return false;
   }
-  if (c_.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
+  if (c.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
   if (!(high >= low)) return true;  // an empty window
   // Divisors 0 and 1, negative ones, and ones near the number itself are
   // the per-number engine's.
@@ -809,8 +843,7 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   const std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;
   // A prime has no zero residue: past the stored text its residues need
   // not be taken, only counted.
-  const bool prime = (!(flags & kHasFactor) && n < provesUpTo_) ||
-                     ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
+  const bool prime = sievedPrime || ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
   std::uint64_t omitted = 0;
   char digits[24];
   const ResidueTexts& texts = Texts();
@@ -1075,6 +1108,146 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
 
 std::unique_ptr<BlockScan> BatchEngine::scan(const Number& first, const Number& last) const {
   return std::make_unique<Scan>(*compiled_, first.coefficient(), last.coefficient());
+}
+
+// ---------------------------------------------------------------------------
+// Single numbers
+
+namespace {
+
+/// A single number is divided by the odd primes below this before its
+/// Fermat test: every possible base is among them.
+constexpr std::uint32_t kTrialLimit = kLeastSieveLimit;
+
+struct TrialPrime {
+  u128 inverse;    ///< p^-1 modulo 2^128
+  u128 multiples;  ///< (2^128 - 1) / p: n * inverse is at most this for a multiple n of p
+  std::uint32_t p;
+  Divisor byOrd;   ///< ord_p(2) with its reciprocal
+};
+
+const std::vector<TrialPrime>& TrialPrimes() {
+  static const std::vector<TrialPrime> table = [] {
+    std::vector<TrialPrime> out;
+    for (const SmallPrime& sp : MakeSmallPrimes(kTrialLimit)) {
+      if (sp.p == 2) continue;
+      u128 inverse = sp.p;  // Newton's iteration doubles the correct low bits
+      for (int i = 0; i < 7; ++i) inverse *= 2 - u128{sp.p} * inverse;
+      out.push_back({inverse, ~u128{0} / sp.p, sp.p, sp.byOrd});
+    }
+    return out;
+  }();
+  return table;
+}
+
+/// 10^0 .. 10^28.
+const std::array<u128, 29>& PowersOfTen() {
+  static const std::array<u128, 29> powers = [] {
+    std::array<u128, 29> out{};
+    u128 p = 1;
+    for (u128& v : out) {
+      v = p;
+      p *= 10;
+    }
+    return out;
+  }();
+  return powers;
+}
+
+/// The decimal order of n (covered) as the stages compute it from its
+/// double, floor(log(n) / log(10)), for n of `digits` digits: digits - 1,
+/// but within a millionth of a power of ten, where the quotient of the two
+/// logarithms may fall on either side of a whole number (NearPowerOfTen).
+double DecimalOrder(u128 n, double nDouble, std::size_t digits) {
+  const std::array<u128, 29>& powers = PowersOfTen();
+  const u128 margin = n / 1000000 + 2;
+  if (digits >= powers.size() || n - powers[digits - 1] <= margin || powers[digits] - n <= margin) {
+    return std::floor(std::log(nDouble) / std::log(10.0));
+  }
+  return static_cast<double>(digits - 1);
+}
+
+/// Whether the single-number run of n (covered) passes the Fermat test of
+/// the bases up to lastBase.
+bool SinglePasses(u128 n, std::uint32_t lastBase) {
+  if (lastBase < 2) return true;
+  if ((n & 1) == 0) return false;  // base 2 divides it
+  for (const TrialPrime& t : TrialPrimes()) {
+    if (n * t.inverse > t.multiples) continue;
+    // p divides n: as a base it rejects n; otherwise 2^n = 2 (mod n) would
+    // need 2^(n-1) = 1 (mod p), that is ord_p(2) | n - 1.
+    if (t.p <= lastBase || t.byOrd.mod(n - 1) != 0) return false;
+  }
+  if (!FermatPasses(n, 2)) return false;
+  const std::vector<std::uint32_t>& bases = PrimeBases();
+  std::size_t count = 1;
+  while (count < bases.size() && bases[count] <= lastBase) ++count;
+  return AllPass(n, bases.data() + 1, count - 1);
+}
+
+}  // namespace
+
+NumberTest::NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled)
+    : compiled_(std::move(compiled)) {}
+NumberTest::~NumberTest() = default;
+
+std::unique_ptr<NumberTest> NumberTest::Make(const ScanSettings& settings) {
+  auto c = CompileOptions(settings, true);
+  if (!c) return nullptr;
+  TrialPrimes();
+  PrimeBases();
+  return std::make_unique<NumberTest>(std::move(c));
+}
+
+SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) {
+  const BatchEngine::Compiled& c = *compiled_;
+  const double nDouble = static_cast<double>(n);
+  // The row is made also where no one wants it when the Root window is on:
+  // its cap on stored text decides which residues are taken.
+  std::string& out = row != nullptr ? *row : scratch_;
+  const bool rowWanted = row != nullptr || c.settings.root;
+  if (rowWanted) {
+    out.assign(text);
+    out.append("   :   ");
+    if (c.settings.base6) {
+      out.push_back(static_cast<char>('0' + ModWord(n, 6)));
+      out.push_back(';');
+    }
+  }
+  const std::uint32_t lastBase =
+      c.settings.fermat ? c.lastBaseAtOrder(DecimalOrder(n, nDouble, text.size())) : 1;
+  if (!SinglePasses(n, lastBase)) return SingleVerdict::Composite;
+  if (c.settings.logB) {
+    const std::optional<double> bound = c.logBound(nDouble);
+    if (!bound || *bound >= kMostLogBBound) return SingleVerdict::PerNumber;
+    const double loopBound = *bound;
+    const std::size_t divisors =
+        loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
+    const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+    const ResidueTexts& texts = Texts();
+    const std::size_t at = out.size();
+    if (rowWanted) out.resize(at + 8 * divisors);
+    char* p = out.data() + at;
+    // n = high 2^64 + low with high below 2^26: (high (2^64 mod k) + low
+    // mod k) is below 2^40 and has n's residue.
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const auto low = static_cast<std::uint64_t>(n);
+    for (std::size_t i = 0; i < divisors; ++i) {
+      const Reciprocal& k = reciprocals[i];
+      const auto r = static_cast<std::uint32_t>(ModSmall(high * k.r64 + ModSmall(low, k), k));
+      if (r == 0) return SingleVerdict::PerNumber;  // a pseudoprime: its report
+      if (rowWanted) {
+        std::memcpy(p, texts.text[r].data(), 8);
+        p += texts.size[r];
+      }
+    }
+    if (rowWanted) out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+  if (c.settings.root) {
+    const std::size_t residueStart = text.size() + 7;
+    if (!RootResidues(c, n, nDouble, false, out, residueStart)) return SingleVerdict::PerNumber;
+  }
+  return SingleVerdict::Prime;
 }
 
 }  // namespace batch

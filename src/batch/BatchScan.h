@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Number.h"
@@ -151,6 +152,60 @@ class BlockScan {
   /// the scan (next() is then that number).
   [[nodiscard]] virtual bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
                                        std::size_t byteLimit) = 0;
+};
+
+/// What the single-number run of a number (`scan N`) comes to.
+enum class SingleVerdict {
+  Prime,      ///< caption "Prime" and a primes row
+  Composite,  ///< caption "Composite" and a composites row
+  PerNumber,  ///< only the per-number engine can make this number's run
+};
+
+/// Single-number runs of whole numbers from kFirstCovered to kLastCovered,
+/// one number at a time and without a sieve, so that a list of numbers
+/// costs about what a range of as many does. The options are compiled once,
+/// as for BatchEngine; each number is then judged on machine words:
+///
+///   - a single number passes the candidate filter whatever it is (with
+///     Base 6 its residue text starts with n mod 6 and ";");
+///   - the Fermat verdict, as in a block: only the prime bases up to the
+///     number's base count decide; a prime below 1024 that divides n
+///     rejects it where it is one of those bases, and otherwise where n - 1
+///     is no multiple of the order of 2 modulo it (base 2 then fails);
+///     base 2 on Montgomery words, then the other prime bases;
+///   - LogB and Root residues as in a block, without a previous number to
+///     step from.
+///
+/// It covers the options BatchEngine covers and, since the run of a single
+/// number never certifies and needs no base to end a composite, also the
+/// Fermat test off, certification on, and base counts below 2. A number
+/// whose run needs the per-number engine (a zero residue and its
+/// pseudoprime report; a LogB bound that raises or exceeds kMostLogBBound;
+/// a Root window that raises or reaches below 2) is PerNumber.
+///
+/// One NumberTest per thread: it keeps the residues of the number under
+/// test.
+class NumberTest {
+ public:
+  /// The test for these options (single-number runs whatever
+  /// settings.singleNumber says), or null when it does not cover them.
+  [[nodiscard]] static std::unique_ptr<NumberTest> Make(const ScanSettings& settings);
+
+  /// Whether the test takes n.
+  [[nodiscard]] static bool Covers(u128 n) { return n >= kFirstCovered && n <= kLastCovered; }
+
+  /// The run of n (covered), whose decimal text is `text`. Prime or
+  /// Composite: `row` (unless null) holds the text of n's primes or
+  /// composites row, "N   :   RESIDUES". PerNumber: `row` holds nothing of
+  /// use.
+  [[nodiscard]] SingleVerdict test(u128 n, std::string_view text, std::string* row);
+
+  explicit NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled);
+  ~NumberTest();
+
+ private:
+  std::unique_ptr<BatchEngine::Compiled> compiled_;
+  std::string scratch_;  ///< the row, where the caller wants none
 };
 
 }  // namespace batch
