@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "bignum/WordRings.h"
 #include "platform/CheckedMath.h"
@@ -1158,31 +1159,86 @@ const std::array<u128, 29>& PowersOfTen() {
 /// double, floor(log(n) / log(10)), for n of `digits` digits: digits - 1,
 /// but within a millionth of a power of ten, where the quotient of the two
 /// logarithms may fall on either side of a whole number (NearPowerOfTen).
-double DecimalOrder(u128 n, double nDouble, std::size_t digits) {
+double DecimalOrder(u128 n, std::size_t digits) {
   const std::array<u128, 29>& powers = PowersOfTen();
-  const u128 margin = n / 1000000 + 2;
+  const u128 margin = (n >> 19) + 2;  // more than a millionth of n
   if (digits >= powers.size() || n - powers[digits - 1] <= margin || powers[digits] - n <= margin) {
-    return std::floor(std::log(nDouble) / std::log(10.0));
+    return std::floor(std::log(static_cast<double>(n)) / std::log(10.0));
   }
   return static_cast<double>(digits - 1);
 }
 
-/// Whether the single-number run of n (covered) passes the Fermat test of
-/// the bases up to lastBase.
-bool SinglePasses(u128 n, std::uint32_t lastBase) {
-  if (lastBase < 2) return true;
-  if ((n & 1) == 0) return false;  // base 2 divides it
+/// Whether n (odd and covered) may pass the Fermat test of the bases up to
+/// lastBase (at least 2) by its divisors below kTrialLimit: false where one
+/// of them is a base, or where n - 1 is no multiple of the order of 2
+/// modulo it (2^n = 2 (mod n) would need 2^(n-1) = 1 modulo that prime).
+bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
   for (const TrialPrime& t : TrialPrimes()) {
-    if (n * t.inverse > t.multiples) continue;
-    // p divides n: as a base it rejects n; otherwise 2^n = 2 (mod n) would
-    // need 2^(n-1) = 1 (mod p), that is ord_p(2) | n - 1.
+    if (n * t.inverse > t.multiples) continue;  // p does not divide n
     if (t.p <= lastBase || t.byOrd.mod(n - 1) != 0) return false;
   }
-  if (!FermatPasses(n, 2)) return false;
-  const std::vector<std::uint32_t>& bases = PrimeBases();
-  std::size_t count = 1;
-  while (count < bases.size() && bases[count] <= lastBase) ++count;
-  return AllPass(n, bases.data() + 1, count - 1);
+  return true;
+}
+
+/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
+/// starts at 1 from the longest number's top bit: a shorter number's
+/// chain squares 1 until its own top bit sets 2, so the numbers need not
+/// be of one length.
+template <std::size_t... kLane>
+std::array<bignum::words::Montgomery128, sizeof...(kLane)> Rings128(
+    const u128* n, std::index_sequence<kLane...>) {
+  // Each made from its modulus: a ring made without one divides by zero.
+  return {bignum::words::Montgomery128{static_cast<std::uint64_t>(n[kLane]),
+                                       static_cast<std::uint64_t>(n[kLane] >> 64)}...};
+}
+
+/// 2a mod n for a < n < 2^127, without a branch: whether 2a reaches n
+/// follows no pattern a processor could predict.
+inline u128 DoubleMod(u128 a, u128 n) {
+  const u128 s = a << 1;
+  const u128 t = s - n;  // wraps to 2^127 or more exactly when s < n
+  const u128 keep = 0 - (t >> 127);
+  return (s & keep) | (t & ~keep);
+}
+
+template <std::size_t kLanes>
+void Base2Lanes128(const u128* n, bool* pass) {
+  const auto ring = Rings128(n, std::make_index_sequence<kLanes>());
+  u128 two[kLanes], r[kLanes];
+  u128 widest = 0;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    r[i] = ring[i].one();
+    two[i] = DoubleMod(r[i], n[i]);
+    widest |= n[i];
+  }
+  const auto high = static_cast<std::uint64_t>(widest >> 64);
+  const int top = high != 0 ? 127 - std::countl_zero(high)
+                            : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
+  for (int bit = top; bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      const u128 doubled = DoubleMod(r[i], n[i]);
+      const u128 take = 0 - ((n[i] >> bit) & 1);
+      r[i] = (doubled & take) | (r[i] & ~take);
+    }
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+}
+
+/// 2^45 mod k for the odd divisors k of OddReciprocals.
+const std::vector<std::uint64_t>& OddPowersOf2To45() {
+  static const std::vector<std::uint64_t> table = [] {
+    std::vector<std::uint64_t> out;
+    for (const Reciprocal& k : OddReciprocals()) out.push_back((std::uint64_t{1} << 45) % k.k);
+    return out;
+  }();
+  return table;
+}
+
+/// n mod 6 for n below 2^90.
+unsigned Mod6(u128 n) {
+  static const Reciprocal six{~std::uint64_t{0} / 6, 6, (~std::uint64_t{0} % 6 + 1) % 6};
+  return static_cast<unsigned>(ModSmall(n, six));
 }
 
 }  // namespace
@@ -1196,27 +1252,102 @@ std::unique_ptr<NumberTest> NumberTest::Make(const ScanSettings& settings) {
   if (!c) return nullptr;
   TrialPrimes();
   PrimeBases();
+  OddPowersOf2To45();
   return std::make_unique<NumberTest>(std::move(c));
 }
 
 SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) {
+  Item item{n, text, row};
+  testAll(std::span<Item>(&item, 1));
+  return item.verdict;
+}
+
+void NumberTest::testAll(std::span<Item> items) {
   const BatchEngine::Compiled& c = *compiled_;
-  const double nDouble = static_cast<double>(n);
-  // The row is made also where no one wants it when the Root window is on:
-  // its cap on stored text decides which residues are taken.
-  std::string& out = row != nullptr ? *row : scratch_;
-  const bool rowWanted = row != nullptr || c.settings.root;
-  if (rowWanted) {
-    out.assign(text);
-    out.append("   :   ");
-    if (c.settings.base6) {
-      out.push_back(static_cast<char>('0' + ModWord(n, 6)));
-      out.push_back(';');
+  lastBases_.resize(items.size());
+  base2_.clear();
+  // The beginnings of the rows, and the verdicts the divisors below
+  // kTrialLimit give; Composite for now stands for every verdict but a
+  // rejection.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
+    const u128 n = item.n;
+    if (item.row != nullptr) startRow(item, *item.row);
+    const std::uint32_t lastBase =
+        c.settings.fermat
+            ? c.lastBaseAtOrder(DecimalOrder(n, item.text.size()))
+            : 1;
+    lastBases_[i] = lastBase;
+    item.verdict = SingleVerdict::Prime;  // no base rejects it so far
+    if (lastBase < 2) continue;
+    if ((n & 1) == 0 || !NoDivisorRejects(n, lastBase)) {
+      item.verdict = SingleVerdict::Composite;  // base 2 divides it, or see above
+    } else {
+      base2_.push_back(i);
     }
   }
-  const std::uint32_t lastBase =
-      c.settings.fermat ? c.lastBaseAtOrder(DecimalOrder(n, nDouble, text.size())) : 1;
-  if (!SinglePasses(n, lastBase)) return SingleVerdict::Composite;
+  // Base 2, four numbers at a time.
+  constexpr std::size_t kLanes = 4;
+  for (std::size_t at = 0; at < base2_.size(); at += kLanes) {
+    const std::size_t lanes = std::min(kLanes, base2_.size() - at);
+    u128 n[kLanes];
+    bool pass[kLanes];
+    for (std::size_t j = 0; j < lanes; ++j) n[j] = items[base2_[at + j]].n;
+    switch (lanes) {
+      case 1:
+        Base2Lanes128<1>(n, pass);
+        break;
+      case 2:
+        Base2Lanes128<2>(n, pass);
+        break;
+      case 3:
+        Base2Lanes128<3>(n, pass);
+        break;
+      default:
+        Base2Lanes128<4>(n, pass);
+        break;
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      if (!pass[j]) items[base2_[at + j]].verdict = SingleVerdict::Composite;
+    }
+  }
+  // The other prime bases, and the residues.
+  const std::vector<std::uint32_t>& bases = PrimeBases();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
+    if (item.verdict == SingleVerdict::Composite) continue;
+    std::size_t count = 1;
+    while (count < bases.size() && bases[count] <= lastBases_[i]) ++count;
+    if (lastBases_[i] >= 3 && !AllPass(item.n, bases.data() + 1, count - 1)) {
+      item.verdict = SingleVerdict::Composite;
+      continue;
+    }
+    if (item.row != nullptr) {
+      item.verdict = residues(item, *item.row, true);
+    } else if (c.settings.root) {
+      // The row is made also where no one wants it: its cap on stored text
+      // decides which Root residues are taken.
+      startRow(item, scratch_);
+      item.verdict = residues(item, scratch_, true);
+    } else {
+      item.verdict = residues(item, scratch_, false);
+    }
+  }
+}
+
+void NumberTest::startRow(const Item& item, std::string& out) const {
+  out.assign(item.text);
+  out.append("   :   ");
+  if (compiled_->settings.base6) {
+    out.push_back(static_cast<char>('0' + Mod6(item.n)));
+    out.push_back(';');
+  }
+}
+
+SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) const {
+  const BatchEngine::Compiled& c = *compiled_;
+  const u128 n = item.n;
+  const double nDouble = static_cast<double>(n);
   if (c.settings.logB) {
     const std::optional<double> bound = c.logBound(nDouble);
     if (!bound || *bound >= kMostLogBBound) return SingleVerdict::PerNumber;
@@ -1224,17 +1355,17 @@ SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) 
     const std::size_t divisors =
         loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
     const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+    const std::vector<std::uint64_t>& shifts = OddPowersOf2To45();
     const ResidueTexts& texts = Texts();
     const std::size_t at = out.size();
     if (rowWanted) out.resize(at + 8 * divisors);
     char* p = out.data() + at;
-    // n = high 2^64 + low with high below 2^26: (high (2^64 mod k) + low
-    // mod k) is below 2^40 and has n's residue.
-    const auto high = static_cast<std::uint64_t>(n >> 64);
-    const auto low = static_cast<std::uint64_t>(n);
+    // n = high 2^45 + low with both below 2^45: high (2^45 mod k) + low is
+    // below 2^59 and has n's residue, one remainder of a word.
+    const auto high = static_cast<std::uint64_t>(n >> 45);
+    const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << 45) - 1);
     for (std::size_t i = 0; i < divisors; ++i) {
-      const Reciprocal& k = reciprocals[i];
-      const auto r = static_cast<std::uint32_t>(ModSmall(high * k.r64 + ModSmall(low, k), k));
+      const auto r = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
       if (r == 0) return SingleVerdict::PerNumber;  // a pseudoprime: its report
       if (rowWanted) {
         std::memcpy(p, texts.text[r].data(), 8);
@@ -1244,7 +1375,7 @@ SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) 
     if (rowWanted) out.resize(static_cast<std::size_t>(p - out.data()));
   }
   if (c.settings.root) {
-    const std::size_t residueStart = text.size() + 7;
+    const std::size_t residueStart = item.text.size() + 7;
     if (!RootResidues(c, n, nDouble, false, out, residueStart)) return SingleVerdict::PerNumber;
   }
   return SingleVerdict::Prime;

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,12 +201,32 @@ class NumberTest {
   /// use.
   [[nodiscard]] SingleVerdict test(u128 n, std::string_view text, std::string* row);
 
+  /// A number for testAll: n (covered), its text and where its row goes
+  /// (null: nowhere), and the verdict testAll gives it.
+  struct Item {
+    u128 n = 0;
+    std::string_view text;
+    std::string* row = nullptr;
+    SingleVerdict verdict = SingleVerdict::PerNumber;
+  };
+  /// The runs of several numbers, each as test() makes it; their base-2
+  /// tests run in lock-step, so that the processor overlaps their chains.
+  void testAll(std::span<Item> items);
+
   explicit NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled);
   ~NumberTest();
 
  private:
+  /// The beginning of an item's row: "N   :   " and the Base 6 residue.
+  void startRow(const Item& item, std::string& out) const;
+  /// The residue text of an item that passed the Fermat test: Prime, or
+  /// PerNumber where the run needs the per-number engine.
+  SingleVerdict residues(const Item& item, std::string& out, bool rowWanted) const;
+
   std::unique_ptr<BatchEngine::Compiled> compiled_;
-  std::string scratch_;  ///< the row, where the caller wants none
+  std::vector<std::uint32_t> lastBases_;  ///< of the items, as testAll goes
+  std::vector<std::size_t> base2_;        ///< the items whose base-2 test is due
+  std::string scratch_;  ///< a row that the caller wants none of
 };
 
 }  // namespace batch

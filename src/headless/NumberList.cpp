@@ -59,6 +59,23 @@ constexpr std::size_t kGroupRowBytes = kTakeAtOnce * 96;
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 using Clock = std::chrono::steady_clock;
 
+/// The value of eight ASCII digits at p, the first the most significant;
+/// none when a byte is no digit. Eight bytes at a time: each byte checked
+/// by its two halves, then pairs, fours and the eight combined by
+/// multiplications.
+std::optional<std::uint64_t> EightDigits(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);  // p[0] in the lowest byte
+  // A digit is 0x30 .. 0x39: its high half 3, and 6 more still has it.
+  const std::uint64_t high = x & 0xF0F0F0F0F0F0F0F0;
+  const std::uint64_t highPlus6 = (x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0;
+  if ((high | highPlus6 >> 4) != 0x3333333333333333) return std::nullopt;
+  x -= 0x3030303030303030;
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;            // pairs
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;          // fours
+  return (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFF;     // the eight
+}
+
 /// The value of a line that is plain decimal digits, without a leading
 /// zero and no longer than a range text may be; none for any other text
 /// (those go to a window).
@@ -66,22 +83,20 @@ std::optional<batch::u128> PlainWholeNumber(std::string_view text) {
   if (text.empty() || text.size() > scan::kMaxRangeChars || text.front() == '0') {
     return std::nullopt;
   }
-  // The digits in two words: the last 19 and those before them, each
-  // gathered in a register of its own.
-  const std::size_t head = text.size() > 19 ? text.size() - 19 : 0;
-  std::uint64_t high = 0, low = 0, scale = 1;
+  const std::size_t head = text.size() % 8;
+  std::uint64_t first = 0;
   for (std::size_t i = 0; i < head; ++i) {
     const auto digit = static_cast<unsigned>(text[i] - '0');
     if (digit > 9) return std::nullopt;
-    high = high * 10 + digit;
+    first = first * 10 + digit;
   }
-  for (std::size_t i = head; i < text.size(); ++i) {
-    const auto digit = static_cast<unsigned>(text[i] - '0');
-    if (digit > 9) return std::nullopt;
-    low = low * 10 + digit;
-    scale *= 10;
+  batch::u128 value = first;
+  for (std::size_t i = head; i < text.size(); i += 8) {
+    const std::optional<std::uint64_t> eight = EightDigits(text.data() + i);
+    if (!eight) return std::nullopt;
+    value = value * 100000000 + *eight;
   }
-  return batch::u128{high} * scale + low;
+  return value;
 }
 
 /// The lines of a file descriptor, read in blocks. A read that would wait
@@ -299,11 +314,7 @@ struct Engine {
           }
         }
         result.rows.reserve(kGroupRowBytes);
-        for (std::size_t i = 0; i < group.count && !result.failed; ++i) {
-          const Entry& entry = group.entries[i];
-          window->test(entry.text, group.index == 0 && i == 0, result);
-          result.line = entry.line;
-        }
+        window->testGroup(group, result);
         result.ready = true;
         bool wake = false;
         {
@@ -358,12 +369,39 @@ struct Engine {
       };
     }
 
+    /// The lines of a group, in order, into `result`, up to the first that
+    /// fails. The lines the batch engine takes are tested together first.
+    void testGroup(const Group& group, Result& result) {
+      items_.clear();
+      itemOf_.assign(group.count, kNoItem);
+      if (numberTest_) {
+        for (std::size_t i = 0; i < group.count; ++i) {
+          if (group.index == 0 && i == 0) continue;  // the first line: on the window
+          const std::string& text = group.entries[i].text;
+          const std::optional<batch::u128> value = PlainWholeNumber(text);
+          if (!value || !batch::NumberTest::Covers(*value)) continue;
+          itemOf_[i] = items_.size();
+          items_.push_back({*value, text, wantRow_ ? &rows_[items_.size()] : nullptr});
+        }
+        numberTest_->testAll(items_);
+      }
+      for (std::size_t i = 0; i < group.count && !result.failed; ++i) {
+        const Entry& entry = group.entries[i];
+        const batch::NumberTest::Item* item = itemOf_[i] != kNoItem ? &items_[itemOf_[i]] : nullptr;
+        if (item != nullptr && item->verdict != batch::SingleVerdict::PerNumber) {
+          addRows(*item, result);
+        } else {
+          test(entry.text, group.index == 0 && i == 0, result);
+        }
+        result.line = entry.line;
+      }
+    }
+
     /// One single-number run of `number`, its rows, counts and messages
     /// added to `result` (failed, with the message, where the run fails);
     /// `first`: the first line of the input, which also shows the messages
     /// the options bring up.
     void test(const std::string& number, bool first, Result& result) {
-      if (!first && numberTest_ && testWithoutRun(number, result)) return;
       current_ = &result;
       // A window that has made no run still holds the number it was made
       // with; any other number is put in as for a window that has.
@@ -388,23 +426,16 @@ struct Engine {
     }
 
    private:
-    /// The run of a plain whole number that the batch engine makes itself,
-    /// with the rows of the window's run: the verdict, then the primes or
-    /// composites row. False where the line needs the window.
-    bool testWithoutRun(const std::string& number, Result& result) {
-      const std::optional<batch::u128> value = PlainWholeNumber(number);
-      if (!value || !batch::NumberTest::Covers(*value)) return false;
-      const batch::SingleVerdict verdict =
-          numberTest_->test(*value, number, wantRow_ ? &row_ : nullptr);
-      if (verdict == batch::SingleVerdict::PerNumber) return false;
-      const bool prime = verdict == batch::SingleVerdict::Prime;
-      const Number n = Number::FromParts(false, *value, 0);
+    /// The rows of a line that the batch engine tested, as the window's
+    /// run writes them: the verdict, then the primes or composites row.
+    void addRows(const batch::NumberTest::Item& item, Result& result) {
+      const bool prime = item.verdict == batch::SingleVerdict::Prime;
+      const Number n = Number::FromParts(false, item.n, 0);
       ++result.counts.tested;
       current_ = &result;
       addRow(kVerdictRows, n, prime ? "Prime" : "Composite");
-      addRow(prime ? kPrimeList : kCompositeList, n, row_);
+      addRow(prime ? kPrimeList : kCompositeList, n, item.row != nullptr ? *item.row : "");
       current_ = nullptr;
-      return true;
     }
 
     void onRow(std::size_t list, const std::string& text) { addRow(list, form_.state.curN, text); }
@@ -429,7 +460,10 @@ struct Engine {
     /// declines the options).
     std::unique_ptr<batch::NumberTest> numberTest_;
     bool wantRow_ = true;  ///< a primes or composites row is written
-    std::string row_;      ///< the text of that row
+    static constexpr std::size_t kNoItem = ~std::size_t{0};
+    std::vector<batch::NumberTest::Item> items_;  ///< the lines of a group it tests
+    std::vector<std::size_t> itemOf_;  ///< each line's index in items_, or kNoItem
+    std::vector<std::string> rows_ = std::vector<std::string>(kTakeAtOnce);  ///< their rows
   };
 
   void stopAll() {
