@@ -1120,11 +1120,18 @@ namespace {
 /// Fermat test: every possible base is among them.
 constexpr std::uint32_t kTrialLimit = kLeastSieveLimit;
 
+/// A number below 2^90 is split at bit 45 for its divisions: n = high 2^45
+/// + low, and high (2^45 mod p) + low, below 2^56 for p below 2^10, is a
+/// word with n's residue.
+constexpr int kSplitBit = 45;
+static_assert(kTrialLimit <= 1 << 10);
+
 struct TrialPrime {
-  u128 inverse;    ///< p^-1 modulo 2^128
-  u128 multiples;  ///< (2^128 - 1) / p: n * inverse is at most this for a multiple n of p
+  std::uint64_t shift;      ///< 2^45 mod p
+  std::uint64_t inverse;    ///< p^-1 modulo 2^64
+  std::uint64_t multiples;  ///< (2^64 - 1) / p: x * inverse is at most this for a multiple x of p
   std::uint32_t p;
-  Divisor byOrd;   ///< ord_p(2) with its reciprocal
+  Divisor byOrd;            ///< ord_p(2) with its reciprocal
 };
 
 const std::vector<TrialPrime>& TrialPrimes() {
@@ -1132,9 +1139,10 @@ const std::vector<TrialPrime>& TrialPrimes() {
     std::vector<TrialPrime> out;
     for (const SmallPrime& sp : MakeSmallPrimes(kTrialLimit)) {
       if (sp.p == 2) continue;
-      u128 inverse = sp.p;  // Newton's iteration doubles the correct low bits
-      for (int i = 0; i < 7; ++i) inverse *= 2 - u128{sp.p} * inverse;
-      out.push_back({inverse, ~u128{0} / sp.p, sp.p, sp.byOrd});
+      std::uint64_t inverse = sp.p;  // Newton's iteration doubles the correct low bits
+      for (int i = 0; i < 6; ++i) inverse *= 2 - sp.p * inverse;
+      out.push_back({(std::uint64_t{1} << kSplitBit) % sp.p, inverse, ~std::uint64_t{0} / sp.p,
+                     sp.p, sp.byOrd});
     }
     return out;
   }();
@@ -1173,8 +1181,10 @@ double DecimalOrder(u128 n, std::size_t digits) {
 /// of them is a base, or where n - 1 is no multiple of the order of 2
 /// modulo it (2^n = 2 (mod n) would need 2^(n-1) = 1 modulo that prime).
 bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
+  const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+  const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
   for (const TrialPrime& t : TrialPrimes()) {
-    if (n * t.inverse > t.multiples) continue;  // p does not divide n
+    if ((high * t.shift + low) * t.inverse > t.multiples) continue;  // p does not divide n
     if (t.p <= lastBase || t.byOrd.mod(n - 1) != 0) return false;
   }
   return true;
@@ -1214,22 +1224,27 @@ void Base2Lanes128(const u128* n, bool* pass) {
   const auto high = static_cast<std::uint64_t>(widest >> 64);
   const int top = high != 0 ? 127 - std::countl_zero(high)
                             : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
+  // The exponents shifted so that the widest one's top bit is bit 127:
+  // each step takes the top bit and shifts by one.
+  u128 e[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) e[i] = n[i] << (127 - top);
   for (int bit = top; bit >= 0; --bit) {
     for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
     for (std::size_t i = 0; i < kLanes; ++i) {
       const u128 doubled = DoubleMod(r[i], n[i]);
-      const u128 take = 0 - ((n[i] >> bit) & 1);
+      const u128 take = 0 - (e[i] >> 127);
+      e[i] <<= 1;
       r[i] = (doubled & take) | (r[i] & ~take);
     }
   }
   for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
 }
 
-/// 2^45 mod k for the odd divisors k of OddReciprocals.
+/// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
 const std::vector<std::uint64_t>& OddPowersOf2To45() {
   static const std::vector<std::uint64_t> table = [] {
     std::vector<std::uint64_t> out;
-    for (const Reciprocal& k : OddReciprocals()) out.push_back((std::uint64_t{1} << 45) % k.k);
+    for (const Reciprocal& k : OddReciprocals()) out.push_back((std::uint64_t{1} << kSplitBit) % k.k);
     return out;
   }();
   return table;
@@ -1238,7 +1253,10 @@ const std::vector<std::uint64_t>& OddPowersOf2To45() {
 /// n mod 6 for n below 2^90.
 unsigned Mod6(u128 n) {
   static const Reciprocal six{~std::uint64_t{0} / 6, 6, (~std::uint64_t{0} % 6 + 1) % 6};
-  return static_cast<unsigned>(ModSmall(n, six));
+  // 2^45 = 2 (mod 6).
+  const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+  const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
+  return static_cast<unsigned>(ModSmall(2 * high + low, six));
 }
 
 }  // namespace
@@ -1264,6 +1282,7 @@ SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) 
 
 void NumberTest::testAll(std::span<Item> items) {
   const BatchEngine::Compiled& c = *compiled_;
+  static_assert(kLastCovered <= u128{1} << (2 * kSplitBit));
   lastBases_.resize(items.size());
   base2_.clear();
   // The beginnings of the rows, and the verdicts the divisors below
@@ -1362,8 +1381,8 @@ SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowW
     char* p = out.data() + at;
     // n = high 2^45 + low with both below 2^45: high (2^45 mod k) + low is
     // below 2^59 and has n's residue, one remainder of a word.
-    const auto high = static_cast<std::uint64_t>(n >> 45);
-    const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << 45) - 1);
+    const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+    const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
     for (std::size_t i = 0; i < divisors; ++i) {
       const auto r = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
       if (r == 0) return SingleVerdict::PerNumber;  // a pseudoprime: its report

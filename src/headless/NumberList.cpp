@@ -110,6 +110,39 @@ class LineReader {
 
   /// The next line, without its "\n"; only its first kLineKept bytes.
   Got next(std::string& line) {
+    std::string_view view;
+    const Got got = next(view, line);
+    if (got == Got::Line && view.data() != line.data()) line.assign(view);
+    return got;
+  }
+
+  /// The same as a view: into the buffer where the whole line is there
+  /// (the usual case), otherwise into `line`, which holds it then.
+  Got next(std::string_view& view, std::string& line) {
+    if (begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (newline != nullptr) {
+        const auto size = static_cast<std::size_t>(newline - start);
+        view = std::string_view(start, std::min(size, kLineKept));
+        begin_ += size + 1;
+        return Got::Line;
+      }
+    }
+    const Got got = collect(line);
+    view = line;
+    return got;
+  }
+
+  /// The next line can be had without waiting for the input.
+  [[nodiscard]] bool buffered() const { return begin_ < end_ || ended_; }
+
+  /// The reason of a Failed read (an errno value).
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  /// The next line, gathered into `line` across reads of the input.
+  Got collect(std::string& line) {
     line.clear();
     bool any = false;
     while (true) {
@@ -132,13 +165,6 @@ class LineReader {
     }
   }
 
-  /// The next line can be had without waiting for the input.
-  [[nodiscard]] bool buffered() const { return begin_ < end_ || ended_; }
-
-  /// The reason of a Failed read (an errno value).
-  [[nodiscard]] int error() const { return error_; }
-
- private:
   /// Reads the next block: Line once there is one or the input has ended.
   Got fill() {
     while (true) {
@@ -233,13 +259,14 @@ struct Engine {
       if (stop.load() || inputEnded) return;
     }
     std::string& line = lineBuffer;
+    std::string_view lineView;
     bool ended = false;
     std::optional<std::string> failure;
     while (group.count < kTakeAtOnce) {
       // More lines only while they are there: a slow input's line is tested
       // as soon as it comes.
       if (group.count != 0 && !reader.buffered()) break;
-      const LineReader::Got got = reader.next(line);
+      const LineReader::Got got = reader.next(lineView, line);
       if (got == LineReader::Got::Stopped) return;
       if (got != LineReader::Got::Line) {
         ended = true;
@@ -247,13 +274,15 @@ struct Engine {
         break;
       }
       ++readerLines;
-      const std::string_view text = NumberLineView(line);
+      const std::string_view text = NumberLineView(lineView);
       if (text.empty()) continue;
       Entry& entry = group.entries[group.count++];
       entry.line = readerLines;
       // As an argument: valid UTF-8, as the window would hold it (ASCII,
       // the usual line, already is).
-      if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+      unsigned char bytes = 0;
+      for (const char c : text) bytes |= static_cast<unsigned char>(c);
+      if ((bytes & 0x80) == 0) {
         entry.text.assign(text);
       } else {
         entry.text = ArgumentText(text);
@@ -352,6 +381,8 @@ struct Engine {
       numberTest_ = batch::NumberTest::Make(BatchSettingsOf(form_, host_.numberFormat()));
       const RowLists written = engine.plan.quiet ? RowLists() : engine.plan.lists;
       wantRow_ = written[kPrimeList] || written[kCompositeList];
+      tsvBoth_ = engine.plan.format == RowFormat::Tsv && written[kPrimeList] &&
+                 written[kCompositeList] && written[kVerdictRows];
       platform::ListBox* lists[] = {&form_.lsPrimes, &form_.lsComp, &form_.lsMissed,
                                     &form_.lsResistant, &form_.lsPseudo};
       for (std::size_t i = 0; i < std::size(lists); ++i) {
@@ -430,11 +461,20 @@ struct Engine {
     /// run writes them: the verdict, then the primes or composites row.
     void addRows(const batch::NumberTest::Item& item, Result& result) {
       const bool prime = item.verdict == batch::SingleVerdict::Prime;
-      const Number n = Number::FromParts(false, item.n, 0);
       ++result.counts.tested;
+      if (tsvBoth_) {
+        // Both rows in tab-separated form: their fixed parts in one piece.
+        ++result.counts.rows[prime ? kPrimeList : kCompositeList];
+        result.rows.append(prime ? "verdict\tPrime\nprimes\t" : "verdict\tComposite\ncomposites\t");
+        result.rows.append(*item.row);
+        result.rows.push_back('\n');
+        return;
+      }
+      const Number n = Number::FromParts(false, item.n, 0);
       current_ = &result;
       addRow(kVerdictRows, n, prime ? "Prime" : "Composite");
-      addRow(prime ? kPrimeList : kCompositeList, n, item.row != nullptr ? *item.row : "");
+      addRow(prime ? kPrimeList : kCompositeList, n,
+             item.row != nullptr ? std::string_view(*item.row) : std::string_view());
       current_ = nullptr;
     }
 
@@ -460,6 +500,7 @@ struct Engine {
     /// declines the options).
     std::unique_ptr<batch::NumberTest> numberTest_;
     bool wantRow_ = true;  ///< a primes or composites row is written
+    bool tsvBoth_ = false;  ///< tab-separated, with the verdict, primes and composites rows
     static constexpr std::size_t kNoItem = ~std::size_t{0};
     std::vector<batch::NumberTest::Item> items_;  ///< the lines of a group it tests
     std::vector<std::size_t> itemOf_;  ///< each line's index in items_, or kNoItem
