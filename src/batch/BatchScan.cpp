@@ -1277,6 +1277,10 @@ std::unique_ptr<NumberTest> NumberTest::Make(const ScanSettings& settings) {
 SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) {
   Item item{n, text, row};
   testAll(std::span<Item>(&item, 1));
+  if (item.verdict == SingleVerdict::Composite && row != nullptr) {
+    row->clear();
+    appendRowStart(item, *row);
+  }
   return item.verdict;
 }
 
@@ -1285,13 +1289,11 @@ void NumberTest::testAll(std::span<Item> items) {
   static_assert(kLastCovered <= u128{1} << (2 * kSplitBit));
   lastBases_.resize(items.size());
   base2_.clear();
-  // The beginnings of the rows, and the verdicts the divisors below
-  // kTrialLimit give; Composite for now stands for every verdict but a
-  // rejection.
+  // The verdicts the divisors below kTrialLimit give; Prime for now stands
+  // for every verdict but a rejection.
   for (std::size_t i = 0; i < items.size(); ++i) {
     Item& item = items[i];
     const u128 n = item.n;
-    if (item.row != nullptr) startRow(item, *item.row);
     const std::uint32_t lastBase =
         c.settings.fermat
             ? c.lastBaseAtOrder(DecimalOrder(n, item.text.size()))
@@ -1341,21 +1343,21 @@ void NumberTest::testAll(std::span<Item> items) {
       item.verdict = SingleVerdict::Composite;
       continue;
     }
-    if (item.row != nullptr) {
-      item.verdict = residues(item, *item.row, true);
-    } else if (c.settings.root) {
-      // The row is made also where no one wants it: its cap on stored text
-      // decides which Root residues are taken.
-      startRow(item, scratch_);
-      item.verdict = residues(item, scratch_, true);
+    if (item.row != nullptr || c.settings.root) {
+      // The row is made also where no one wants it when the Root window is
+      // on: its cap on stored text decides which residues are taken.
+      std::string& out = item.row != nullptr ? *item.row : scratch_;
+      out.clear();
+      appendRowStart(item, out);
+      item.verdict = residues(item, out, true);
     } else {
       item.verdict = residues(item, scratch_, false);
     }
   }
 }
 
-void NumberTest::startRow(const Item& item, std::string& out) const {
-  out.assign(item.text);
+void NumberTest::appendRowStart(const Item& item, std::string& out) const {
+  out.append(item.text);
   out.append("   :   ");
   if (compiled_->settings.base6) {
     out.push_back(static_cast<char>('0' + Mod6(item.n)));
@@ -1363,9 +1365,10 @@ void NumberTest::startRow(const Item& item, std::string& out) const {
   }
 }
 
-SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) const {
+SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) {
   const BatchEngine::Compiled& c = *compiled_;
   const u128 n = item.n;
+  if (!c.settings.logB && !c.settings.root) return SingleVerdict::Prime;
   const double nDouble = static_cast<double>(n);
   if (c.settings.logB) {
     const std::optional<double> bound = c.logBound(nDouble);
@@ -1376,22 +1379,29 @@ SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowW
     const std::vector<Reciprocal>& reciprocals = OddReciprocals();
     const std::vector<std::uint64_t>& shifts = OddPowersOf2To45();
     const ResidueTexts& texts = Texts();
-    const std::size_t at = out.size();
-    if (rowWanted) out.resize(at + 8 * divisors);
-    char* p = out.data() + at;
     // n = high 2^45 + low with both below 2^45: high (2^45 mod k) + low is
-    // below 2^59 and has n's residue, one remainder of a word.
+    // below 2^59 and has n's residue, one remainder of a word. The
+    // residues first, then their texts: the place of each text depends on
+    // the one before, and the remainders need not wait for it.
     const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
     const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
+    std::uint32_t* residues = residues_.data();
+    bool zero = false;
     for (std::size_t i = 0; i < divisors; ++i) {
-      const auto r = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
-      if (r == 0) return SingleVerdict::PerNumber;  // a pseudoprime: its report
-      if (rowWanted) {
-        std::memcpy(p, texts.text[r].data(), 8);
-        p += texts.size[r];
-      }
+      residues[i] = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
+      zero = zero || residues[i] == 0;
     }
-    if (rowWanted) out.resize(static_cast<std::size_t>(p - out.data()));
+    if (zero) return SingleVerdict::PerNumber;  // a pseudoprime: its report
+    if (rowWanted) {
+      const std::size_t at = out.size();
+      out.resize(at + 8 * divisors);
+      char* p = out.data() + at;
+      for (std::size_t i = 0; i < divisors; ++i) {
+        std::memcpy(p, texts.text[residues[i]].data(), 8);
+        p += texts.size[residues[i]];
+      }
+      out.resize(static_cast<std::size_t>(p - out.data()));
+    }
   }
   if (c.settings.root) {
     const std::size_t residueStart = item.text.size() + 7;

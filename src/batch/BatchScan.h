@@ -209,24 +209,31 @@ class NumberTest {
     std::string* row = nullptr;
     SingleVerdict verdict = SingleVerdict::PerNumber;
   };
-  /// The runs of several numbers, each as test() makes it; their base-2
-  /// tests run in lock-step, so that the processor overlaps their chains.
+  /// The runs of several numbers, each as test() makes it, but that the row
+  /// of a Composite is left alone: it is the row's beginning alone, which
+  /// AppendRowStart writes where the caller wants it. Their base-2 tests
+  /// run in lock-step, so that the processor overlaps their chains.
   void testAll(std::span<Item> items);
+
+  /// Appends the beginning of an item's row to `out`: "N   :   " and, with
+  /// Base 6, the residue mod 6 and ";" (the whole row of a Composite).
+  void appendRowStart(const Item& item, std::string& out) const;
 
   explicit NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled);
   ~NumberTest();
 
  private:
-  /// The beginning of an item's row: "N   :   " and the Base 6 residue.
-  void startRow(const Item& item, std::string& out) const;
   /// The residue text of an item that passed the Fermat test: Prime, or
   /// PerNumber where the run needs the per-number engine.
-  SingleVerdict residues(const Item& item, std::string& out, bool rowWanted) const;
+  SingleVerdict residues(const Item& item, std::string& out, bool rowWanted);
 
   std::unique_ptr<BatchEngine::Compiled> compiled_;
   std::vector<std::uint32_t> lastBases_;  ///< of the items, as testAll goes
   std::vector<std::size_t> base2_;        ///< the items whose base-2 test is due
   std::string scratch_;  ///< a row that the caller wants none of
+  /// The LogB residues of the number under test.
+  std::vector<std::uint32_t> residues_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(kMostLogBBound) / 2 + 1);
 };
 
 }  // namespace batch

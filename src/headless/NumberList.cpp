@@ -47,10 +47,10 @@ constexpr std::size_t kLineKept = 4096;
 /// Lines a worker takes at once, tests and hands back as one group: a lock
 /// of the engine, a row buffer and a write per line would cost more than
 /// testing the line where the batch engine does.
-constexpr std::size_t kTakeAtOnce = 64;
+constexpr std::size_t kTakeAtOnce = 256;
 /// Groups taken ahead of the group being written, per worker (about 4096
 /// lines): the writer is woken once half of them are ready.
-constexpr std::size_t kAheadPerWorker = 64;
+constexpr std::size_t kAheadPerWorker = 16;
 /// Bytes of rows a group's buffer is made with: those of its lines where
 /// the batch engine tests them (a verdict and a short row each), so that it
 /// seldom grows.
@@ -58,6 +58,19 @@ constexpr std::size_t kGroupRowBytes = kTakeAtOnce * 96;
 /// The writer asks the sink whether to go on at least this often.
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 using Clock = std::chrono::steady_clock;
+
+/// Whether every byte of `text` is below 0x80, eight bytes at a time.
+bool IsAscii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080) == 0;
+}
 
 /// The value of eight ASCII digits at p, the first the most significant;
 /// none when a byte is no digit. Eight bytes at a time: each byte checked
@@ -280,9 +293,7 @@ struct Engine {
       entry.line = readerLines;
       // As an argument: valid UTF-8, as the window would hold it (ASCII,
       // the usual line, already is).
-      unsigned char bytes = 0;
-      for (const char c : text) bytes |= static_cast<unsigned char>(c);
-      if ((bytes & 0x80) == 0) {
+      if (IsAscii(text)) {
         entry.text.assign(text);
       } else {
         entry.text = ArgumentText(text);
@@ -463,12 +474,21 @@ struct Engine {
       const bool prime = item.verdict == batch::SingleVerdict::Prime;
       ++result.counts.tested;
       if (tsvBoth_) {
-        // Both rows in tab-separated form: their fixed parts in one piece.
+        // Both rows in tab-separated form: their fixed parts in one piece,
+        // a composite's row made in place.
         ++result.counts.rows[prime ? kPrimeList : kCompositeList];
         result.rows.append(prime ? "verdict\tPrime\nprimes\t" : "verdict\tComposite\ncomposites\t");
-        result.rows.append(*item.row);
+        if (prime) {
+          result.rows.append(*item.row);
+        } else {
+          numberTest_->appendRowStart(item, result.rows);
+        }
         result.rows.push_back('\n');
         return;
+      }
+      if (!prime && item.row != nullptr) {
+        item.row->clear();
+        numberTest_->appendRowStart(item, *item.row);
       }
       const Number n = Number::FromParts(false, item.n, 0);
       current_ = &result;
