@@ -577,7 +577,7 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
     const double root = std::pow(nDouble, compiled_->rootExponent);
     const double span = std::fabs(compiled_->upperValue - compiled_->lowerValue) * root + 1;
     primeRow += std::min(span * (3 + std::log10(std::max(root, 1.0)) + 1),
-                         static_cast<double>(kStoredResidueText));
+                         static_cast<double>(kMaxResidueText));
   }
   // Rows of the numbers the filter and the Fermat test reject, and the
   // primes' rows at twice their density near n. (At their density itself
@@ -853,12 +853,12 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
   // copied as 8 bytes).
   const std::size_t at = out.size();
   const std::size_t room =
-      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kStoredResidueText + 8 - at));
+      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kMaxResidueText + 8 - at));
   out.resize(at + room);
   char* const base = out.data() + residueStart;
   char* p = out.data() + at;
   std::uint64_t i = 0;
-  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kStoredResidueText; ++i) {
+  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kMaxResidueText; ++i) {
     const std::uint64_t r = ModWide(n, first + i);
     if (r < ResidueTexts::kCount) {
       std::memcpy(p, texts.text[r].data(), 8);

@@ -52,6 +52,7 @@
 
 #include "platform/Number.h"
 #include "platform/NumberText.h"
+#include "platform/ResidueCap.h"
 
 namespace batch {
 
@@ -68,7 +69,7 @@ inline constexpr double kMostBases = 1000;
 inline constexpr double kMostLogBBound = 8000;
 /// The characters of residues a row stores, as the per-number engine's rows
 /// do: residues beyond it are counted in a note at the row's end.
-inline constexpr std::size_t kStoredResidueText = 100000;
+using platform::kMaxResidueText;
 
 /// The run's options as the window's controls hold them once the command's
 /// options are in: check boxes, the mode's index and the texts.
