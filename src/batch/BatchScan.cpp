@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "bignum/WordRings.h"
 #include "platform/CheckedMath.h"
@@ -438,7 +439,12 @@ struct BatchEngine::Compiled {
   /// The largest base the Fermat loop tests for a number of this double
   /// value (below 2: none), as the stage forms the count.
   [[nodiscard]] std::uint32_t lastBase(double nDouble) const {
-    const double decimalOrder = std::floor(std::log(nDouble) / std::log(10.0));
+    return lastBaseAtOrder(std::floor(std::log(nDouble) / std::log(10.0)));
+  }
+
+  /// The same for a number whose decimal order, as the stage computes it
+  /// from the double, is `decimalOrder`.
+  [[nodiscard]] std::uint32_t lastBaseAtOrder(double decimalOrder) const {
     double baseCount;
     if (settings.mode == 0) {
       baseCount = basesValue > decimalOrder ? basesValue : decimalOrder;
@@ -484,21 +490,29 @@ struct BatchEngine::Compiled {
 BatchEngine::BatchEngine(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
 BatchEngine::~BatchEngine() = default;
 
-std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
-  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
+namespace {
+
+/// The options compiled, or null where the engine does not cover them: for
+/// a range, or for the runs of single numbers (`single`), which certify
+/// nothing and take the Fermat test off.
+std::unique_ptr<BatchEngine::Compiled> CompileOptions(const ScanSettings& s, bool single) {
   if (s.mode < 0 || s.mode > 2) return nullptr;
-  auto c = std::make_unique<Compiled>();
+  auto c = std::make_unique<BatchEngine::Compiled>();
   c->settings = s;
-  try {
-    c->basesValue = platform::LeadingValue(s.bases);
-  } catch (const platform::RunError&) {
-    return nullptr;  // the stage raises at every number
+  if (s.fermat) {
+    try {
+      c->basesValue = platform::LeadingValue(s.bases);
+    } catch (const platform::RunError&) {
+      return nullptr;  // the stage raises at every number
+    }
+    const bool countFromText = s.mode == 0 || !s.bases.empty();
+    if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
+    // Without a base every number the filter passes reaches LogB, and most
+    // composites of a range would need the pseudoprime report.
+    if (!single && s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) {
+      return nullptr;
+    }
   }
-  const bool countFromText = s.mode == 0 || !s.bases.empty();
-  if (countFromText && !(c->basesValue <= kMostBases)) return nullptr;
-  // Without a base every number the filter passes reaches LogB, and most
-  // composites would need the pseudoprime report.
-  if (s.logB && s.mode != 0 && !s.bases.empty() && !(c->basesValue >= 2)) return nullptr;
   if (s.logB) {
     try {
       if (platform::ReadsAsNumber(s.logx, s.format)) {
@@ -539,6 +553,15 @@ std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
   }
   OddReciprocals();
   Texts();
+  return c;
+}
+
+}  // namespace
+
+std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
+  if (s.singleNumber || !s.fermat || s.certify) return nullptr;
+  auto c = CompileOptions(s, false);
+  if (!c) return nullptr;
   return std::make_unique<BatchEngine>(std::move(c));
 }
 
@@ -554,7 +577,7 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
     const double root = std::pow(nDouble, compiled_->rootExponent);
     const double span = std::fabs(compiled_->upperValue - compiled_->lowerValue) * root + 1;
     primeRow += std::min(span * (3 + std::log10(std::max(root, 1.0)) + 1),
-                         static_cast<double>(kStoredResidueText));
+                         static_cast<double>(kMaxResidueText));
   }
   // Rows of the numbers the filter and the Fermat test reject, and the
   // primes' rows at twice their density near n. (At their density itself
@@ -582,6 +605,12 @@ constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
 constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
 /// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
 constexpr std::size_t kPrefixRoom = 48;
+
+/// Appends the Root part of n's residue text (`sievedPrime`: n is known to
+/// be prime); false when the number needs the per-number engine (a step
+/// that raises, a window below 2, a zero).
+bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
+                  std::string& out, std::size_t residueStart);
 
 class Scan final : public BlockScan {
  public:
@@ -790,17 +819,23 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
 
 bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
                         std::size_t residueStart) const {
+  return RootResidues(c_, n, nDouble, !(flags & kHasFactor) && n < provesUpTo_, out,
+                      residueStart);
+}
+
+bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
+                  std::string& out, std::size_t residueStart) {
   double low, high;
   try {
-    const double rootValue = std::floor(platform::Power(nDouble, c_.rootExponent));
-    low = std::floor(platform::Multiply(c_.lowerValue, rootValue));
-    high = std::floor(platform::Multiply(c_.upperValue, rootValue));
+    const double rootValue = std::floor(platform::Power(nDouble, c.rootExponent));
+    low = std::floor(platform::Multiply(c.lowerValue, rootValue));
+    high = std::floor(platform::Multiply(c.upperValue, rootValue));
     if (low == 0) low = rootValue;
     if (high == 0) high = rootValue;
   } catch (const platform::RunError&) {
     return false;
   }
-  if (c_.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
+  if (c.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
   if (!(high >= low)) return true;  // an empty window
   // Divisors 0 and 1, negative ones, and ones near the number itself are
   // the per-number engine's.
@@ -809,8 +844,7 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   const std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;
   // A prime has no zero residue: past the stored text its residues need
   // not be taken, only counted.
-  const bool prime = (!(flags & kHasFactor) && n < provesUpTo_) ||
-                     ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
+  const bool prime = sievedPrime || ((n >> 64) == 0 && ProvenPrime(static_cast<std::uint64_t>(n)));
   std::uint64_t omitted = 0;
   char digits[24];
   const ResidueTexts& texts = Texts();
@@ -819,12 +853,12 @@ bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string&
   // copied as 8 bytes).
   const std::size_t at = out.size();
   const std::size_t room =
-      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kStoredResidueText + 8 - at));
+      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kMaxResidueText + 8 - at));
   out.resize(at + room);
   char* const base = out.data() + residueStart;
   char* p = out.data() + at;
   std::uint64_t i = 0;
-  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kStoredResidueText; ++i) {
+  for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kMaxResidueText; ++i) {
     const std::uint64_t r = ModWide(n, first + i);
     if (r < ResidueTexts::kCount) {
       std::memcpy(p, texts.text[r].data(), 8);
@@ -1075,6 +1109,305 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
 
 std::unique_ptr<BlockScan> BatchEngine::scan(const Number& first, const Number& last) const {
   return std::make_unique<Scan>(*compiled_, first.coefficient(), last.coefficient());
+}
+
+// ---------------------------------------------------------------------------
+// Single numbers
+
+namespace {
+
+/// A single number is divided by the odd primes below this before its
+/// Fermat test: every possible base is among them.
+constexpr std::uint32_t kTrialLimit = kLeastSieveLimit;
+
+/// A number below 2^90 is split at bit 45 for its divisions: n = high 2^45
+/// + low, and high (2^45 mod p) + low, below 2^56 for p below 2^10, is a
+/// word with n's residue.
+constexpr int kSplitBit = 45;
+static_assert(kTrialLimit <= 1 << 10);
+
+struct TrialPrime {
+  std::uint64_t shift;      ///< 2^45 mod p
+  std::uint64_t inverse;    ///< p^-1 modulo 2^64
+  std::uint64_t multiples;  ///< (2^64 - 1) / p: x * inverse is at most this for a multiple x of p
+  std::uint32_t p;
+  Divisor byOrd;            ///< ord_p(2) with its reciprocal
+};
+
+const std::vector<TrialPrime>& TrialPrimes() {
+  static const std::vector<TrialPrime> table = [] {
+    std::vector<TrialPrime> out;
+    for (const SmallPrime& sp : MakeSmallPrimes(kTrialLimit)) {
+      if (sp.p == 2) continue;
+      std::uint64_t inverse = sp.p;  // Newton's iteration doubles the correct low bits
+      for (int i = 0; i < 6; ++i) inverse *= 2 - sp.p * inverse;
+      out.push_back({(std::uint64_t{1} << kSplitBit) % sp.p, inverse, ~std::uint64_t{0} / sp.p,
+                     sp.p, sp.byOrd});
+    }
+    return out;
+  }();
+  return table;
+}
+
+/// 10^0 .. 10^28.
+const std::array<u128, 29>& PowersOfTen() {
+  static const std::array<u128, 29> powers = [] {
+    std::array<u128, 29> out{};
+    u128 p = 1;
+    for (u128& v : out) {
+      v = p;
+      p *= 10;
+    }
+    return out;
+  }();
+  return powers;
+}
+
+/// The decimal order of n (covered) as the stages compute it from its
+/// double, floor(log(n) / log(10)), for n of `digits` digits: digits - 1,
+/// but within a millionth of a power of ten, where the quotient of the two
+/// logarithms may fall on either side of a whole number (NearPowerOfTen).
+double DecimalOrder(u128 n, std::size_t digits) {
+  const std::array<u128, 29>& powers = PowersOfTen();
+  const u128 margin = (n >> 19) + 2;  // more than a millionth of n
+  if (digits >= powers.size() || n - powers[digits - 1] <= margin || powers[digits] - n <= margin) {
+    return std::floor(std::log(static_cast<double>(n)) / std::log(10.0));
+  }
+  return static_cast<double>(digits - 1);
+}
+
+/// Whether n (odd and covered) may pass the Fermat test of the bases up to
+/// lastBase (at least 2) by its divisors below kTrialLimit: false where one
+/// of them is a base, or where n - 1 is no multiple of the order of 2
+/// modulo it (2^n = 2 (mod n) would need 2^(n-1) = 1 modulo that prime).
+bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
+  const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+  const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
+  for (const TrialPrime& t : TrialPrimes()) {
+    if ((high * t.shift + low) * t.inverse > t.multiples) continue;  // p does not divide n
+    if (t.p <= lastBase || t.byOrd.mod(n - 1) != 0) return false;
+  }
+  return true;
+}
+
+/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
+/// starts at 1 from the longest number's top bit: a shorter number's
+/// chain squares 1 until its own top bit sets 2, so the numbers need not
+/// be of one length.
+template <std::size_t... kLane>
+std::array<bignum::words::Montgomery128, sizeof...(kLane)> Rings128(
+    const u128* n, std::index_sequence<kLane...>) {
+  // Each made from its modulus: a ring made without one divides by zero.
+  return {bignum::words::Montgomery128{static_cast<std::uint64_t>(n[kLane]),
+                                       static_cast<std::uint64_t>(n[kLane] >> 64)}...};
+}
+
+/// 2a mod n for a < n < 2^127, without a branch: whether 2a reaches n
+/// follows no pattern a processor could predict.
+inline u128 DoubleMod(u128 a, u128 n) {
+  const u128 s = a << 1;
+  const u128 t = s - n;  // wraps to 2^127 or more exactly when s < n
+  const u128 keep = 0 - (t >> 127);
+  return (s & keep) | (t & ~keep);
+}
+
+template <std::size_t kLanes>
+void Base2Lanes128(const u128* n, bool* pass) {
+  const auto ring = Rings128(n, std::make_index_sequence<kLanes>());
+  u128 two[kLanes], r[kLanes];
+  u128 widest = 0;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    r[i] = ring[i].one();
+    two[i] = DoubleMod(r[i], n[i]);
+    widest |= n[i];
+  }
+  const auto high = static_cast<std::uint64_t>(widest >> 64);
+  const int top = high != 0 ? 127 - std::countl_zero(high)
+                            : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
+  // The exponents shifted so that the widest one's top bit is bit 127:
+  // each step takes the top bit and shifts by one.
+  u128 e[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) e[i] = n[i] << (127 - top);
+  for (int bit = top; bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      const u128 doubled = DoubleMod(r[i], n[i]);
+      const u128 take = 0 - (e[i] >> 127);
+      e[i] <<= 1;
+      r[i] = (doubled & take) | (r[i] & ~take);
+    }
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+}
+
+/// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
+const std::vector<std::uint64_t>& OddPowersOf2To45() {
+  static const std::vector<std::uint64_t> table = [] {
+    std::vector<std::uint64_t> out;
+    for (const Reciprocal& k : OddReciprocals()) out.push_back((std::uint64_t{1} << kSplitBit) % k.k);
+    return out;
+  }();
+  return table;
+}
+
+/// n mod 6 for n below 2^90.
+unsigned Mod6(u128 n) {
+  static const Reciprocal six{~std::uint64_t{0} / 6, 6, (~std::uint64_t{0} % 6 + 1) % 6};
+  // 2^45 = 2 (mod 6).
+  const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+  const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
+  return static_cast<unsigned>(ModSmall(2 * high + low, six));
+}
+
+}  // namespace
+
+NumberTest::NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled)
+    : compiled_(std::move(compiled)) {}
+NumberTest::~NumberTest() = default;
+
+std::unique_ptr<NumberTest> NumberTest::Make(const ScanSettings& settings) {
+  auto c = CompileOptions(settings, true);
+  if (!c) return nullptr;
+  TrialPrimes();
+  PrimeBases();
+  OddPowersOf2To45();
+  return std::make_unique<NumberTest>(std::move(c));
+}
+
+SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) {
+  Item item{n, text, row};
+  testAll(std::span<Item>(&item, 1));
+  if (item.verdict == SingleVerdict::Composite && row != nullptr) {
+    row->clear();
+    appendRowStart(item, *row);
+  }
+  return item.verdict;
+}
+
+void NumberTest::testAll(std::span<Item> items) {
+  const BatchEngine::Compiled& c = *compiled_;
+  static_assert(kLastCovered <= u128{1} << (2 * kSplitBit));
+  lastBases_.resize(items.size());
+  base2_.clear();
+  // The verdicts the divisors below kTrialLimit give; Prime for now stands
+  // for every verdict but a rejection.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
+    const u128 n = item.n;
+    const std::uint32_t lastBase =
+        c.settings.fermat
+            ? c.lastBaseAtOrder(DecimalOrder(n, item.text.size()))
+            : 1;
+    lastBases_[i] = lastBase;
+    item.verdict = SingleVerdict::Prime;  // no base rejects it so far
+    if (lastBase < 2) continue;
+    if ((n & 1) == 0 || !NoDivisorRejects(n, lastBase)) {
+      item.verdict = SingleVerdict::Composite;  // base 2 divides it, or see above
+    } else {
+      base2_.push_back(i);
+    }
+  }
+  // Base 2, four numbers at a time.
+  constexpr std::size_t kLanes = 4;
+  for (std::size_t at = 0; at < base2_.size(); at += kLanes) {
+    const std::size_t lanes = std::min(kLanes, base2_.size() - at);
+    u128 n[kLanes];
+    bool pass[kLanes];
+    for (std::size_t j = 0; j < lanes; ++j) n[j] = items[base2_[at + j]].n;
+    switch (lanes) {
+      case 1:
+        Base2Lanes128<1>(n, pass);
+        break;
+      case 2:
+        Base2Lanes128<2>(n, pass);
+        break;
+      case 3:
+        Base2Lanes128<3>(n, pass);
+        break;
+      default:
+        Base2Lanes128<4>(n, pass);
+        break;
+    }
+    for (std::size_t j = 0; j < lanes; ++j) {
+      if (!pass[j]) items[base2_[at + j]].verdict = SingleVerdict::Composite;
+    }
+  }
+  // The other prime bases, and the residues.
+  const std::vector<std::uint32_t>& bases = PrimeBases();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
+    if (item.verdict == SingleVerdict::Composite) continue;
+    std::size_t count = 1;
+    while (count < bases.size() && bases[count] <= lastBases_[i]) ++count;
+    if (lastBases_[i] >= 3 && !AllPass(item.n, bases.data() + 1, count - 1)) {
+      item.verdict = SingleVerdict::Composite;
+      continue;
+    }
+    if (item.row != nullptr || c.settings.root) {
+      // The row is made also where no one wants it when the Root window is
+      // on: its cap on stored text decides which residues are taken.
+      std::string& out = item.row != nullptr ? *item.row : scratch_;
+      out.clear();
+      appendRowStart(item, out);
+      item.verdict = residues(item, out, true);
+    } else {
+      item.verdict = residues(item, scratch_, false);
+    }
+  }
+}
+
+void NumberTest::appendRowStart(const Item& item, std::string& out) const {
+  out.append(item.text);
+  out.append("   :   ");
+  if (compiled_->settings.base6) {
+    out.push_back(static_cast<char>('0' + Mod6(item.n)));
+    out.push_back(';');
+  }
+}
+
+SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) {
+  const BatchEngine::Compiled& c = *compiled_;
+  const u128 n = item.n;
+  if (!c.settings.logB && !c.settings.root) return SingleVerdict::Prime;
+  const double nDouble = static_cast<double>(n);
+  if (c.settings.logB) {
+    const std::optional<double> bound = c.logBound(nDouble);
+    if (!bound || *bound >= kMostLogBBound) return SingleVerdict::PerNumber;
+    const double loopBound = *bound;
+    const std::size_t divisors =
+        loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
+    const std::vector<Reciprocal>& reciprocals = OddReciprocals();
+    const std::vector<std::uint64_t>& shifts = OddPowersOf2To45();
+    const ResidueTexts& texts = Texts();
+    // n = high 2^45 + low with both below 2^45: high (2^45 mod k) + low is
+    // below 2^59 and has n's residue, one remainder of a word. The
+    // residues first, then their texts: the place of each text depends on
+    // the one before, and the remainders need not wait for it.
+    const auto high = static_cast<std::uint64_t>(n >> kSplitBit);
+    const auto low = static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << kSplitBit) - 1);
+    std::uint32_t* residues = residues_.data();
+    bool zero = false;
+    for (std::size_t i = 0; i < divisors; ++i) {
+      residues[i] = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
+      zero = zero || residues[i] == 0;
+    }
+    if (zero) return SingleVerdict::PerNumber;  // a pseudoprime: its report
+    if (rowWanted) {
+      const std::size_t at = out.size();
+      out.resize(at + 8 * divisors);
+      char* p = out.data() + at;
+      for (std::size_t i = 0; i < divisors; ++i) {
+        std::memcpy(p, texts.text[residues[i]].data(), 8);
+        p += texts.size[residues[i]];
+      }
+      out.resize(static_cast<std::size_t>(p - out.data()));
+    }
+  }
+  if (c.settings.root) {
+    const std::size_t residueStart = item.text.size() + 7;
+    if (!RootResidues(c, n, nDouble, false, out, residueStart)) return SingleVerdict::PerNumber;
+  }
+  return SingleVerdict::Prime;
 }
 
 }  // namespace batch

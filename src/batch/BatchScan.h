@@ -45,11 +45,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Number.h"
 #include "platform/NumberText.h"
+#include "platform/ResidueCap.h"
 
 namespace batch {
 
@@ -66,7 +69,7 @@ inline constexpr double kMostBases = 1000;
 inline constexpr double kMostLogBBound = 8000;
 /// The characters of residues a row stores, as the per-number engine's rows
 /// do: residues beyond it are counted in a note at the row's end.
-inline constexpr std::size_t kStoredResidueText = 100000;
+using platform::kMaxResidueText;
 
 /// The run's options as the window's controls hold them once the command's
 /// options are in: check boxes, the mode's index and the texts.
@@ -151,6 +154,87 @@ class BlockScan {
   /// the scan (next() is then that number).
   [[nodiscard]] virtual bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
                                        std::size_t byteLimit) = 0;
+};
+
+/// What the single-number run of a number (`scan N`) comes to.
+enum class SingleVerdict {
+  Prime,      ///< caption "Prime" and a primes row
+  Composite,  ///< caption "Composite" and a composites row
+  PerNumber,  ///< only the per-number engine can make this number's run
+};
+
+/// Single-number runs of whole numbers from kFirstCovered to kLastCovered,
+/// one number at a time and without a sieve, so that a list of numbers
+/// costs about what a range of as many does. The options are compiled once,
+/// as for BatchEngine; each number is then judged on machine words:
+///
+///   - a single number passes the candidate filter whatever it is (with
+///     Base 6 its residue text starts with n mod 6 and ";");
+///   - the Fermat verdict, as in a block: only the prime bases up to the
+///     number's base count decide; a prime below 1024 that divides n
+///     rejects it where it is one of those bases, and otherwise where n - 1
+///     is no multiple of the order of 2 modulo it (base 2 then fails);
+///     base 2 on Montgomery words, then the other prime bases;
+///   - LogB and Root residues as in a block, without a previous number to
+///     step from.
+///
+/// It covers the options BatchEngine covers and, since the run of a single
+/// number never certifies and needs no base to end a composite, also the
+/// Fermat test off, certification on, and base counts below 2. A number
+/// whose run needs the per-number engine (a zero residue and its
+/// pseudoprime report; a LogB bound that raises or exceeds kMostLogBBound;
+/// a Root window that raises or reaches below 2) is PerNumber.
+///
+/// One NumberTest per thread: it keeps the residues of the number under
+/// test.
+class NumberTest {
+ public:
+  /// The test for these options (single-number runs whatever
+  /// settings.singleNumber says), or null when it does not cover them.
+  [[nodiscard]] static std::unique_ptr<NumberTest> Make(const ScanSettings& settings);
+
+  /// Whether the test takes n.
+  [[nodiscard]] static bool Covers(u128 n) { return n >= kFirstCovered && n <= kLastCovered; }
+
+  /// The run of n (covered), whose decimal text is `text`. Prime or
+  /// Composite: `row` (unless null) holds the text of n's primes or
+  /// composites row, "N   :   RESIDUES". PerNumber: `row` holds nothing of
+  /// use.
+  [[nodiscard]] SingleVerdict test(u128 n, std::string_view text, std::string* row);
+
+  /// A number for testAll: n (covered), its text and where its row goes
+  /// (null: nowhere), and the verdict testAll gives it.
+  struct Item {
+    u128 n = 0;
+    std::string_view text;
+    std::string* row = nullptr;
+    SingleVerdict verdict = SingleVerdict::PerNumber;
+  };
+  /// The runs of several numbers, each as test() makes it, but that the row
+  /// of a Composite is left alone: it is the row's beginning alone, which
+  /// AppendRowStart writes where the caller wants it. Their base-2 tests
+  /// run in lock-step, so that the processor overlaps their chains.
+  void testAll(std::span<Item> items);
+
+  /// Appends the beginning of an item's row to `out`: "N   :   " and, with
+  /// Base 6, the residue mod 6 and ";" (the whole row of a Composite).
+  void appendRowStart(const Item& item, std::string& out) const;
+
+  explicit NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled);
+  ~NumberTest();
+
+ private:
+  /// The residue text of an item that passed the Fermat test: Prime, or
+  /// PerNumber where the run needs the per-number engine.
+  SingleVerdict residues(const Item& item, std::string& out, bool rowWanted);
+
+  std::unique_ptr<BatchEngine::Compiled> compiled_;
+  std::vector<std::uint32_t> lastBases_;  ///< of the items, as testAll goes
+  std::vector<std::size_t> base2_;        ///< the items whose base-2 test is due
+  std::string scratch_;  ///< a row that the caller wants none of
+  /// The LogB residues of the number under test.
+  std::vector<std::uint32_t> residues_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(kMostLogBBound) / 2 + 1);
 };
 
 }  // namespace batch

@@ -23,11 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "bignum/Module1.h"
+#include "batch/BatchScan.h"
+#include "headless/BatchSettings.h"
 #include "headless/MessageText.h"
 #include "headless/RowWriter.h"
 #include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
+#include "scan/RunControl.h"
 #include "scan/RunEnd.h"
 #include "ui/Form1.h"
 #include "ui/ListHandlers.h"
@@ -42,123 +44,73 @@ namespace {
 /// A line longer than this is no number the window takes; only its start is
 /// kept, so that a file without line breaks cannot fill the memory.
 constexpr std::size_t kLineKept = 4096;
-/// The composites' index in kRowListNames.
-constexpr std::size_t kCompositeRows = 1;
-static_assert(kRowListNames[kCompositeRows] == "composites");
-/// Lines taken ahead of the line being written, per worker.
-constexpr std::size_t kAheadPerWorker = 1024;
-/// Lines a worker takes at once: one lock of the engine per line would cost
-/// more than testing it once several workers share the lock.
-constexpr std::size_t kTakeAtOnce = 16;
+/// Lines a worker takes at once, tests and hands back as one group: a lock
+/// of the engine, a row buffer and a write per line would cost more than
+/// testing the line where the batch engine does.
+constexpr std::size_t kTakeAtOnce = 256;
+/// Groups taken ahead of the group being written, per worker (about 4096
+/// lines): the writer is woken once half of them are ready.
+constexpr std::size_t kAheadPerWorker = 16;
+/// Bytes of rows a group's buffer is made with: those of its lines where
+/// the batch engine tests them (a verdict and a short row each), so that it
+/// seldom grows.
+constexpr std::size_t kGroupRowBytes = kTakeAtOnce * 96;
 /// The writer asks the sink whether to go on at least this often.
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 using Clock = std::chrono::steady_clock;
 
-/// Lines whose single-number run rejects them at the first Fermat base,
-/// found without the run. With the Fermat test on and at least two bases,
-/// the run of a whole n of 10 to 27 digits goes: the candidate filter never
-/// ends a single number (with Base 6 it writes n mod 6 and ";" as the
-/// residue text); base 2 comes first, below n: an even n divides by it, and
-/// an odd n is rejected unless 2^n mod n (ModPowWords, as the test computes
-/// it) is 0 or 2; a rejected single number gets the caption "Composite" and
-/// the composite row with that residue text, and the stages after the
-/// Fermat test do not run. Each line's run starts from the window as a
-/// fresh one has it (ClearResults, an empty Base 6 text), so leaving one
-/// out changes no other line's rows: only the window's own clock and
-/// throughput table, which nothing of the scan writes, count fewer runs.
-///
-/// An odd n with a prime factor q for which n - 1 is no multiple of the
-/// order of 2 mod q needs no power: 2^n = 2 (mod n) would give 2^(n-1) = 1
-/// (mod q). The factors are found by multiplying with q's inverse modulo
-/// 2^128 (n is a multiple of q when the product is at most (2^128 - 1) / q).
-class FirstBaseRejection {
- public:
-  /// The rejection for the options now on the window; none when a line's
-  /// run could depend on more than is said above.
-  static std::optional<FirstBaseRejection> For(const ui::Form1& form) {
-    if (!form.ckFermat.checked()) return std::nullopt;
-    // At least two bases: "Auto" or no text takes at least the number's
-    // decimal order (9 and more here); a text of plain digits is read as
-    // its value, which must be 2 or more. Other texts are left to the run.
-    const std::string& bases = form.txBases.text();
-    if (bases.size() > 15) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : bases) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (!bases.empty() && value < 2) return std::nullopt;
-    return FirstBaseRejection(form.ckBase6.checked());
+/// Whether every byte of `text` is below 0x80, eight bytes at a time.
+bool IsAscii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
   }
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080) == 0;
+}
 
-  /// Whether the run of `text` rejects it at base 2; then `row` holds its
-  /// composite row and `n` its value. Texts other than 10 to 27 plain
-  /// digits without a leading zero go to the run.
-  bool rejects(const std::string& text, platform::Platform& host, platform::Number& n,
-               std::string& row) const {
-    if (text.size() < 10 || text.size() > 27 || text.front() == '0') return false;
-    U128 value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if ((value & 1) != 0 && !SmallFactorRejects(value)) {
-      const U128 residue = bignum::ModPowWords(2, value, value, host);
-      if (residue == 0 || residue == 2) return false;
-    }
-    n = platform::Number::FromParts(false, value, 0);
-    row = text;
-    row += "   :   ";
-    if (base6_) {
-      row += static_cast<char>('0' + static_cast<int>(value % 6));
-      row += ';';
-    }
-    return true;
+/// The value of eight ASCII digits at p, the first the most significant;
+/// none when a byte is no digit. Eight bytes at a time: each byte checked
+/// by its two halves, then pairs, fours and the eight combined by
+/// multiplications.
+std::optional<std::uint64_t> EightDigits(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);  // p[0] in the lowest byte
+  // A digit is 0x30 .. 0x39: its high half 3, and 6 more still has it.
+  const std::uint64_t high = x & 0xF0F0F0F0F0F0F0F0;
+  const std::uint64_t highPlus6 = (x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0;
+  if ((high | highPlus6 >> 4) != 0x3333333333333333) return std::nullopt;
+  x -= 0x3030303030303030;
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;            // pairs
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;          // fours
+  return (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFF;     // the eight
+}
+
+/// The value of a line that is plain decimal digits, without a leading
+/// zero and no longer than a range text may be; none for any other text
+/// (those go to a window).
+std::optional<batch::u128> PlainWholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > scan::kMaxRangeChars || text.front() == '0') {
+    return std::nullopt;
   }
-
- private:
-  using U128 = unsigned __int128;
-
-  struct SmallPrime {
-    U128 inverse;   ///< q^-1 modulo 2^128
-    U128 multiple;  ///< (2^128 - 1) / q: the largest product of a multiple
-    std::uint32_t order;  ///< of 2 modulo q
-  };
-
-  explicit FirstBaseRejection(bool base6) : base6_(base6) {}
-
-  /// Whether a prime factor of the odd n below kSmallPrimeLimit rules out
-  /// 2^n = 2 (mod n).
-  static bool SmallFactorRejects(U128 n) {
-    for (const SmallPrime& p : SmallPrimes()) {
-      if (n * p.inverse <= p.multiple && (n - 1) % p.order != 0) return true;
-    }
-    return false;
+  const std::size_t head = text.size() % 8;
+  std::uint64_t first = 0;
+  for (std::size_t i = 0; i < head; ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    if (digit > 9) return std::nullopt;
+    first = first * 10 + digit;
   }
-
-  /// The odd primes from 5 to kSmallPrimeLimit (3 never decides: its order
-  /// 2 divides n - 1 for every odd n).
-  static const std::vector<SmallPrime>& SmallPrimes() {
-    static const std::vector<SmallPrime> primes = [] {
-      constexpr std::uint32_t kSmallPrimeLimit = 1000;
-      std::vector<SmallPrime> list;
-      for (std::uint32_t q = 5; q < kSmallPrimeLimit; q += 2) {
-        bool prime = true;
-        for (std::uint32_t d = 3; d * d <= q; d += 2) prime = prime && q % d != 0;
-        if (!prime) continue;
-        U128 inverse = q;  // Newton's iteration doubles the correct low bits
-        for (int i = 0; i < 7; ++i) inverse *= 2 - U128{q} * inverse;
-        std::uint32_t order = 1;
-        for (std::uint32_t power = 2; power != 1; power = power * 2 % q) ++order;
-        list.push_back({inverse, ~U128{0} / q, order});
-      }
-      return list;
-    }();
-    return primes;
+  batch::u128 value = first;
+  for (std::size_t i = head; i < text.size(); i += 8) {
+    const std::optional<std::uint64_t> eight = EightDigits(text.data() + i);
+    if (!eight) return std::nullopt;
+    value = value * 100000000 + *eight;
   }
-
-  bool base6_;
-};
+  return value;
+}
 
 /// The lines of a file descriptor, read in blocks. A read that would wait
 /// (a pipe whose writer is slow) waits in steps, so that a stop is seen
@@ -171,6 +123,39 @@ class LineReader {
 
   /// The next line, without its "\n"; only its first kLineKept bytes.
   Got next(std::string& line) {
+    std::string_view view;
+    const Got got = next(view, line);
+    if (got == Got::Line && view.data() != line.data()) line.assign(view);
+    return got;
+  }
+
+  /// The same as a view: into the buffer where the whole line is there
+  /// (the usual case), otherwise into `line`, which holds it then.
+  Got next(std::string_view& view, std::string& line) {
+    if (begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (newline != nullptr) {
+        const auto size = static_cast<std::size_t>(newline - start);
+        view = std::string_view(start, std::min(size, kLineKept));
+        begin_ += size + 1;
+        return Got::Line;
+      }
+    }
+    const Got got = collect(line);
+    view = line;
+    return got;
+  }
+
+  /// The next line can be had without waiting for the input.
+  [[nodiscard]] bool buffered() const { return begin_ < end_ || ended_; }
+
+  /// The reason of a Failed read (an errno value).
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  /// The next line, gathered into `line` across reads of the input.
+  Got collect(std::string& line) {
     line.clear();
     bool any = false;
     while (true) {
@@ -193,13 +178,6 @@ class LineReader {
     }
   }
 
-  /// The next line can be had without waiting for the input.
-  [[nodiscard]] bool buffered() const { return begin_ < end_ || ended_; }
-
-  /// The reason of a Failed read (an errno value).
-  [[nodiscard]] int error() const { return error_; }
-
- private:
   /// Reads the next block: Line once there is one or the input has ended.
   Got fill() {
     while (true) {
@@ -228,13 +206,13 @@ class LineReader {
   int error_ = 0;
 };
 
-/// What testing one line came to.
+/// What testing a group of lines (those a worker took at once) came to.
 struct Result {
   bool ready = false;
-  std::uint64_t line = 0;  ///< its line number (from 1)
-  std::string rows;
+  std::uint64_t line = 0;  ///< the line number (from 1) of its last line tested
+  std::string rows;        ///< the rows of its lines, in input order
   RowCounts counts;
-  bool failed = false;
+  bool failed = false;  ///< its last line tested failed, and ends the scan
   std::string message;  ///< failed: the error as the status box words it
   std::vector<std::string> notes;
 };
@@ -244,54 +222,64 @@ struct Engine {
   std::mutex mutex;
   std::condition_variable handOut;     ///< room to take a line ahead
   std::condition_variable writerWake;  ///< the result being waited for is ready
-  std::deque<Result> results;          ///< lines written .. taken - 1
-  std::uint64_t written = 0;           ///< entries written (index of results.front())
-  std::uint64_t taken = 0;             ///< entries taken
+  std::deque<Result> results;          ///< groups written .. taken - 1
+  std::uint64_t written = 0;           ///< groups written (index of results.front())
+  std::uint64_t taken = 0;             ///< groups taken
   std::uint64_t linesRead = 0;         ///< input lines read
   bool inputEnded = false;
   /// The input could not be read: the error, for the writer (under mutex).
   std::optional<std::string> readFailure;
   std::atomic<bool> stop{false};
-  std::size_t ahead = 0;  ///< entries taken ahead of the one written, at most
+  std::size_t ahead = 0;  ///< groups taken ahead of the one written, at most
+  /// The writer is woken once this many groups wait: half the room, so
+  /// that the workers go on testing while it writes.
+  std::size_t wakeAt = 1;
+  /// Row buffers the writer is done with, for the next groups (under mutex).
+  std::vector<std::string> spareRows;
 
   /// One worker reads at a time, under readMutex alone, so that a slow
   /// input holds up neither the writer nor the workers that test.
   std::mutex readMutex;
   LineReader reader;
   std::uint64_t readerLines = 0;  ///< lines the reader has given (under readMutex)
+  std::string lineBuffer;         ///< the line being read (under readMutex)
 
   explicit Engine(const NumberListPlan& p) : plan(p), reader(p.input, stop) {}
 
-  /// An entry taken to test: its index among the entries, its line number
-  /// and its text.
+  /// A line taken to test: its line number and its text.
   struct Entry {
-    std::uint64_t index = 0;
     std::uint64_t line = 0;
     std::string text;
   };
 
-  /// The next entries to test, up to kTakeAtOnce and as many as the window
-  /// ahead of the writer leaves room for; none at the end of the input or
-  /// when the scan stops.
-  void take(std::vector<Entry>& entries) {
-    entries.clear();
+  /// The lines of a group taken to test. The entries' texts are kept from
+  /// group to group, so that taking a line allocates nothing.
+  struct Group {
+    std::uint64_t index = 0;  ///< among the groups
+    std::vector<Entry> entries = std::vector<Entry>(kTakeAtOnce);
+    std::size_t count = 0;    ///< entries in use
+  };
+
+  /// The next group of lines to test, up to kTakeAtOnce of them; none at
+  /// the end of the input or when the scan stops, or while the groups ahead
+  /// of the writer fill the room for them.
+  void take(Group& group) {
+    group.count = 0;
     std::lock_guard readLock(readMutex);
-    std::size_t room = 0;
     {
       std::unique_lock lock(mutex);
       handOut.wait(lock, [&] { return stop.load() || inputEnded || taken < written + ahead; });
       if (stop.load() || inputEnded) return;
-      // Only the reader takes entries, so the room can only grow meanwhile.
-      room = static_cast<std::size_t>(written + ahead - taken);
     }
-    std::string line;
+    std::string& line = lineBuffer;
+    std::string_view lineView;
     bool ended = false;
     std::optional<std::string> failure;
-    while (entries.size() < std::min(room, kTakeAtOnce)) {
+    while (group.count < kTakeAtOnce) {
       // More lines only while they are there: a slow input's line is tested
       // as soon as it comes.
-      if (!entries.empty() && !reader.buffered()) break;
-      const LineReader::Got got = reader.next(line);
+      if (group.count != 0 && !reader.buffered()) break;
+      const LineReader::Got got = reader.next(lineView, line);
       if (got == LineReader::Got::Stopped) return;
       if (got != LineReader::Got::Line) {
         ended = true;
@@ -299,18 +287,22 @@ struct Engine {
         break;
       }
       ++readerLines;
+      const std::string_view text = NumberLineView(lineView);
+      if (text.empty()) continue;
+      Entry& entry = group.entries[group.count++];
+      entry.line = readerLines;
       // As an argument: valid UTF-8, as the window would hold it (ASCII,
       // the usual line, already is).
-      std::string text = NumberLineText(line);
-      if (!std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-        text = ArgumentText(text);
+      if (IsAscii(text)) {
+        entry.text.assign(text);
+      } else {
+        entry.text = ArgumentText(text);
       }
-      if (!text.empty()) entries.push_back({0, readerLines, std::move(text)});
     }
     {
       std::lock_guard lock(mutex);
-      for (Entry& entry : entries) {
-        entry.index = taken++;
+      if (group.count != 0) {
+        group.index = taken++;
         results.emplace_back();
       }
       linesRead = readerLines;
@@ -347,31 +339,33 @@ struct Engine {
 
   void work() {
     std::unique_ptr<Window> window;
-    std::vector<Entry> entries;
-    std::vector<Result> tested;
+    Group group;
     try {
       while (true) {
-        take(entries);
-        if (entries.empty()) return;
-        if (!window) window = std::make_unique<Window>(*this, entries.front().text);
-        tested.clear();
-        for (const Entry& entry : entries) {
-          tested.push_back(window->test(entry.text, entry.index == 0));
-          tested.back().line = entry.line;
-          tested.back().ready = true;
+        take(group);
+        if (group.count == 0) return;
+        if (!window) window = std::make_unique<Window>(*this, group.entries.front().text);
+        Result result;
+        {
+          std::lock_guard lock(mutex);
+          if (!spareRows.empty()) {
+            result.rows.swap(spareRows.back());
+            spareRows.pop_back();
+          }
         }
+        result.rows.reserve(kGroupRowBytes);
+        window->testGroup(group, result);
+        result.ready = true;
         bool wake = false;
         {
           std::lock_guard lock(mutex);
-          for (std::size_t i = 0; i < entries.size(); ++i) {
-            wake = wake || tested[i].failed;
-            results[static_cast<std::size_t>(entries[i].index - written)] = std::move(tested[i]);
-          }
+          wake = result.failed;
+          results[static_cast<std::size_t>(group.index - written)] = std::move(result);
           // The writer looks by itself every kWriterWake; waking it for
-          // every line would cost more than testing one. A full window of
-          // lines, a failure or the lines after the end of the input was
+          // every group would cost more than testing one. A full window of
+          // groups, a failure or the groups after the end of the input was
           // seen (the writer waits only for them) are worth a wake.
-          wake = wake || taken >= written + ahead || inputEnded;
+          wake = wake || taken >= written + wakeAt || inputEnded;
         }
         if (wake) writerWake.notify_all();
       }
@@ -395,7 +389,11 @@ struct Engine {
       engine.plan.prepare(form_, number);
       prepared_ = std::move(notes_);
       notes_.clear();
-      rejection_ = FirstBaseRejection::For(form_);
+      numberTest_ = batch::NumberTest::Make(BatchSettingsOf(form_, host_.numberFormat()));
+      const RowLists written = engine.plan.quiet ? RowLists() : engine.plan.lists;
+      wantRow_ = written[kPrimeList] || written[kCompositeList];
+      tsvBoth_ = engine.plan.format == RowFormat::Tsv && written[kPrimeList] &&
+                 written[kCompositeList] && written[kVerdictRows];
       platform::ListBox* lists[] = {&form_.lsPrimes, &form_.lsComp, &form_.lsMissed,
                                     &form_.lsResistant, &form_.lsPseudo};
       for (std::size_t i = 0; i < std::size(lists); ++i) {
@@ -413,18 +411,39 @@ struct Engine {
       };
     }
 
-    /// One single-number run of `number`; `first`: the first line of the
-    /// input, which also shows the messages the options bring up.
-    Result test(const std::string& number, bool first) {
-      Result result;
-      if (!first && rejection_ && rejection_->rejects(number, host_, quickN_, quickRow_)) {
-        result.counts.tested = 1;
-        current_ = &result;
-        addRow(kVerdictRows, quickN_, "Composite");
-        addRow(kCompositeRows, quickN_, quickRow_);
-        current_ = nullptr;
-        return result;
+    /// The lines of a group, in order, into `result`, up to the first that
+    /// fails. The lines the batch engine takes are tested together first.
+    void testGroup(const Group& group, Result& result) {
+      items_.clear();
+      itemOf_.assign(group.count, kNoItem);
+      if (numberTest_) {
+        for (std::size_t i = 0; i < group.count; ++i) {
+          if (group.index == 0 && i == 0) continue;  // the first line: on the window
+          const std::string& text = group.entries[i].text;
+          const std::optional<batch::u128> value = PlainWholeNumber(text);
+          if (!value || !batch::NumberTest::Covers(*value)) continue;
+          itemOf_[i] = items_.size();
+          items_.push_back({*value, text, wantRow_ ? &rows_[items_.size()] : nullptr});
+        }
+        numberTest_->testAll(items_);
       }
+      for (std::size_t i = 0; i < group.count && !result.failed; ++i) {
+        const Entry& entry = group.entries[i];
+        const batch::NumberTest::Item* item = itemOf_[i] != kNoItem ? &items_[itemOf_[i]] : nullptr;
+        if (item != nullptr && item->verdict != batch::SingleVerdict::PerNumber) {
+          addRows(*item, result);
+        } else {
+          test(entry.text, group.index == 0 && i == 0, result);
+        }
+        result.line = entry.line;
+      }
+    }
+
+    /// One single-number run of `number`, its rows, counts and messages
+    /// added to `result` (failed, with the message, where the run fails);
+    /// `first`: the first line of the input, which also shows the messages
+    /// the options bring up.
+    void test(const std::string& number, bool first, Result& result) {
       current_ = &result;
       // A window that has made no run still holds the number it was made
       // with; any other number is put in as for a window that has.
@@ -437,22 +456,51 @@ struct Engine {
       const std::uint64_t testedBefore = form_.state.testedCount;
       form_.Command1.click();
       current_ = nullptr;
-      result.counts.tested = form_.state.testedCount - testedBefore;
+      result.counts.tested += form_.state.testedCount - testedBefore;
       const scan::RunEnd end = behaviour_.lastRunEnd().value_or(scan::RunEnd{});
       if (end.isError()) {
         result.failed = true;
         result.message = end.message;
       }
-      if (first) result.notes = prepared_;
+      if (first) result.notes.insert(result.notes.end(), prepared_.begin(), prepared_.end());
       result.notes.insert(result.notes.end(), notes_.begin(), notes_.end());
       notes_.clear();
-      return result;
     }
 
    private:
+    /// The rows of a line that the batch engine tested, as the window's
+    /// run writes them: the verdict, then the primes or composites row.
+    void addRows(const batch::NumberTest::Item& item, Result& result) {
+      const bool prime = item.verdict == batch::SingleVerdict::Prime;
+      ++result.counts.tested;
+      if (tsvBoth_) {
+        // Both rows in tab-separated form: their fixed parts in one piece,
+        // a composite's row made in place.
+        ++result.counts.rows[prime ? kPrimeList : kCompositeList];
+        result.rows.append(prime ? "verdict\tPrime\nprimes\t" : "verdict\tComposite\ncomposites\t");
+        if (prime) {
+          result.rows.append(*item.row);
+        } else {
+          numberTest_->appendRowStart(item, result.rows);
+        }
+        result.rows.push_back('\n');
+        return;
+      }
+      if (!prime && item.row != nullptr) {
+        item.row->clear();
+        numberTest_->appendRowStart(item, *item.row);
+      }
+      const Number n = Number::FromParts(false, item.n, 0);
+      current_ = &result;
+      addRow(kVerdictRows, n, prime ? "Prime" : "Composite");
+      addRow(prime ? kPrimeList : kCompositeList, n,
+             item.row != nullptr ? std::string_view(*item.row) : std::string_view());
+      current_ = nullptr;
+    }
+
     void onRow(std::size_t list, const std::string& text) { addRow(list, form_.state.curN, text); }
 
-    void addRow(std::size_t list, const Number& n, const std::string& text) {
+    void addRow(std::size_t list, const Number& n, std::string_view text) {
       Result& result = *current_;
       if (list < result.counts.rows.size()) ++result.counts.rows[list];
       if (!engine_.plan.quiet && engine_.plan.lists[list]) {
@@ -468,10 +516,15 @@ struct Engine {
     window::Behaviour behaviour_;
     Result* current_ = nullptr;  ///< the result the rows go to
     bool used_ = false;          ///< a run has been made on it
-    /// Lines rejected at the first base without a run, where the options allow.
-    std::optional<FirstBaseRejection> rejection_;
-    Number quickN_;
-    std::string quickRow_;
+    /// The runs of the lines the batch engine makes itself (none where it
+    /// declines the options).
+    std::unique_ptr<batch::NumberTest> numberTest_;
+    bool wantRow_ = true;  ///< a primes or composites row is written
+    bool tsvBoth_ = false;  ///< tab-separated, with the verdict, primes and composites rows
+    static constexpr std::size_t kNoItem = ~std::size_t{0};
+    std::vector<batch::NumberTest::Item> items_;  ///< the lines of a group it tests
+    std::vector<std::size_t> itemOf_;  ///< each line's index in items_, or kNoItem
+    std::vector<std::string> rows_ = std::vector<std::string>(kTakeAtOnce);  ///< their rows
   };
 
   void stopAll() {
@@ -483,18 +536,21 @@ struct Engine {
 
 }  // namespace
 
-std::string NumberLineText(std::string_view line) {
+std::string_view NumberLineView(std::string_view line) {
   line = line.substr(0, line.find('#'));
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
   while (!line.empty() && blank(line.front())) line.remove_prefix(1);
   while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-  return std::string(line);
+  return line;
 }
+
+std::string NumberLineText(std::string_view line) { return std::string(NumberLineView(line)); }
 
 Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   Engine engine(plan);
   const int jobs = std::max(1, plan.jobs);
   engine.ahead = static_cast<std::size_t>(jobs) * kAheadPerWorker;
+  engine.wakeAt = std::max<std::size_t>(1, engine.ahead / 2);
   if (auto problem = engine.skip(plan.skipLines)) return FailedOutcome(std::move(*problem));
   const std::uint64_t base = engine.linesRead;  // lines done before this run
   sink.reached(Number(base), RowCounts{});
@@ -516,7 +572,8 @@ Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
       const auto frontReady = [&] { return !engine.results.empty() && engine.results.front().ready; };
       const auto allDone = [&] { return engine.inputEnded && engine.written == engine.taken; };
       engine.writerWake.wait_for(lock, kWriterWake, [&] {
-        return allDone() || (frontReady() && (engine.taken >= engine.written + engine.ahead ||
+        return allDone() || (frontReady() && (engine.inputEnded ||
+                                              engine.taken >= engine.written + engine.wakeAt ||
                                               engine.results.front().failed));
       });
       // Every result ready at the front, in order.
@@ -549,6 +606,16 @@ Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
       sink.reached(Number(linesDone), written);
     }
     if (over) break;
+    {
+      // The row buffers go back to the workers: no buffer is freed on this
+      // thread that another one made.
+      std::lock_guard lock(engine.mutex);
+      for (Result& result : batch) {
+        if (engine.spareRows.size() >= engine.ahead) break;
+        result.rows.clear();
+        engine.spareRows.push_back(std::move(result.rows));
+      }
+    }
     if (finished && failure) {
       end = FailedOutcome("cannot read the numbers after line " + std::to_string(linesDone) +
                           ": " + *failure);

@@ -12,9 +12,14 @@
 // scan as a bad range ends a run: the rows of the lines before it are
 // written, and the error names the line.
 //
-// A line whose run would be rejected at the first Fermat base gets its
-// verdict and composite row without the run, where the options make that
-// certain (NumberList.cpp, FirstBaseRejection): the same rows and counts.
+// A line of plain digits that the batch engine covers (batch::NumberTest:
+// the options, and a whole number from 2^20 to 2^90) gets its verdict and
+// row from it instead of a run on the window: the same rows and counts.
+// The first line of the input, and every line the engine leaves (a
+// pseudoprime's report, other texts and numbers), runs on the window.
+//
+// A worker takes up to 64 lines at a time and hands their rows back as one
+// group; the marks and the checkpoint fall between groups.
 //
 // The sink hears where the scan stands as a count of input lines: every
 // line before it is written (RowSink::reached's `next`); a scan that is
@@ -50,6 +55,8 @@ struct NumberListPlan {
 /// The text of an input line as the run gets it: trimmed, comment dropped;
 /// empty for a line to skip.
 [[nodiscard]] std::string NumberLineText(std::string_view line);
+/// The same, as a part of `line`.
+[[nodiscard]] std::string_view NumberLineView(std::string_view line);
 
 /// Tests the lines of plan.input. The end's resumeFrom is the count of input
 /// lines whose rows were all written (Interrupted); a Failed end's error

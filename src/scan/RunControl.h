@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/Number.h"
+#include "platform/ResidueCap.h"
 #include "scan/RunEnd.h"
 
 namespace platform {
@@ -24,12 +25,8 @@ class Form1;
 
 namespace scan {
 
-/// A row's residue text is stored up to this many characters. Every residue
-/// is still computed and tested; those that no longer fit are only counted,
-/// and the stored text ends with a note of how many were left out (see
-/// ResidueText). An extreme LogB multiplier could otherwise build gigabytes
-/// of text for a single number.
-inline constexpr std::size_t kMaxResidueText = 100000;
+/// The cap on a row's residue text (platform/ResidueCap.h).
+using platform::kMaxResidueText;
 
 /// The first and last number of a run, as read from its range fields.
 struct Range {

@@ -9,8 +9,12 @@
 // outside it (negatives, fractions, small numbers), where both must agree
 // on going the per-number way.
 //
+// The lines of a list of numbers, which the batch engine tests one at a
+// time, are compared with their own single-number runs on windows.
+//
 // CORVANIC_BATCH_CASES=N runs N cases instead of the short table (by hand:
-// several thousand take minutes); CORVANIC_BATCH_SEED changes the seed.
+// several thousand take minutes), and N / 5 lists; CORVANIC_BATCH_SEED
+// changes the seed.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +24,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "batch/BatchScan.h"
 #include "headless/Jobs.h"
+#include "headless/NumberList.h"
 #include "headless/ScanOptions.h"
 #include "headless/RangeParts.h"
 #include "platform/Number.h"
@@ -232,6 +243,118 @@ TEST(BatchDifferential, SameBytesAsThePerNumberEngine) {
   std::printf("%d cases, %d on the batch engine\n", count, batchTook);
   // The table must exercise the fast path, not only its refusals.
   EXPECT_GT(batchTook, count / 4);
+}
+
+/// A list of numbers for a random option set: hard numbers, numbers near
+/// 2^20, 2^64 and powers of ten, 27 digits, and lines the batch engine
+/// leaves to the window (fractions, small and negative numbers). With the
+/// Root window on, only numbers whose window the per-number engine takes
+/// quickly.
+std::vector<std::string> RandomList(std::mt19937_64& rng, bool root) {
+  auto pick = [&rng](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+  };
+  auto around = [&rng](unsigned __int128 centre, std::int64_t spread) {
+    const std::int64_t d = std::uniform_int_distribution<std::int64_t>(-spread, spread)(rng);
+    return d < 0 ? centre - static_cast<unsigned __int128>(-d) : centre + static_cast<unsigned __int128>(d);
+  };
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    const int kind = std::uniform_int_distribution<int>(0, root ? 2 : 6)(rng);
+    if (kind == 0) {
+      lines.push_back(Text(around(batch::kFirstCovered, 50)));
+    } else if (kind == 1) {
+      lines.push_back(root ? Text(around(1000000000, 100000)) : pick(kHardNumbers));
+    } else if (kind == 2) {
+      lines.push_back(pick({"1048575.5", "-7", "97", "1e7", "0001048583", "+1048583"}));
+    } else if (kind == 3) {
+      lines.push_back(pick(kHardNumbers));
+    } else if (kind == 4) {
+      lines.push_back(Text(around(static_cast<unsigned __int128>(1) << 64, 100)));
+    } else if (kind == 5) {
+      unsigned __int128 p = 1;
+      const int e = std::uniform_int_distribution<int>(7, 26)(rng);
+      for (int k = 0; k < e; ++k) p *= 10;
+      lines.push_back(Text(around(p, 5)));
+    } else {
+      unsigned __int128 v = 1 + static_cast<unsigned>(digit(rng) % 9);
+      for (int k = 0; k < 26; ++k) v = v * 10 + static_cast<unsigned>(digit(rng));
+      lines.push_back(Text(v));
+    }
+  }
+  return lines;
+}
+
+// Each line of a list gets the rows and the verdict of its own
+// single-number run on a window, whichever of them the batch engine tests
+// itself, for random option sets; a line whose run fails ends the list
+// there, after the rows of the lines before it.
+TEST(BatchDifferential, ListLinesAsTheirOwnRuns) {
+  const char* cases = std::getenv("CORVANIC_BATCH_CASES");
+  const char* seed = std::getenv("CORVANIC_BATCH_SEED");
+  const int count = cases != nullptr ? std::max(1, std::atoi(cases) / 5) : 30;
+  std::mt19937_64 rng(seed != nullptr ? std::strtoull(seed, nullptr, 10) : 23);
+  const std::string input = (std::filesystem::temp_directory_path() /
+                             ("corvanic-batch-list-" + std::to_string(getpid())))
+                                .string();
+  for (int i = 0; i < count; ++i) {
+    // The options of a random case; its range is left out.
+    Case c = RandomCase(rng);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a.rfind("--", 0) == 0 && a.size() > 2) args.push_back(a);
+    }
+    const bool root = std::find(args.begin(), args.end(), "--root") != args.end();
+    const std::vector<std::string> lines = RandomList(rng, root);
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + Joined(args));
+
+    std::string expected;
+    std::string error;
+    std::size_t lineNumber = 0;
+    for (const std::string& line : lines) {
+      ++lineNumber;
+      std::vector<std::string> single = args;
+      single.insert(single.end(), {"--", line});
+      headless::ScanOptions options;
+      ASSERT_FALSE(headless::ParseScanOptions(single, options).has_value());
+      const auto range = headless::ReadRange(options.start, "");
+      ASSERT_TRUE(range.has_value()) << line;
+      const Result run = Scan(options, range->startN, range->endN, false, 0, 1);
+      expected += run.rows;
+      if (run.end.kind == headless::EndKind::Failed) {
+        error = "line " + std::to_string(lineNumber) + ": " + run.end.error;
+        break;
+      }
+    }
+    std::string file;
+    for (const std::string& line : lines) file += line + "\n";
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << file;
+
+    // The options alone (a START the lines replace).
+    std::vector<std::string> withStart = args;
+    withStart.insert(withStart.end(), {"--", "0"});
+    headless::ScanOptions options;
+    ASSERT_FALSE(headless::ParseScanOptions(withStart, options).has_value());
+    headless::NumberListPlan plan;
+    plan.jobs = 2;
+    plan.prepare = [&options](ui::Form1& form, const std::string& number) {
+      headless::ScanOptions one = options;
+      one.start = number;
+      one.end.reset();
+      headless::ApplyOptions(form, one);
+    };
+    plan.quiet = options.isSet(headless::ScanOption::Quiet);
+    plan.input = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(plan.input, 0);
+    Collect sink;
+    const headless::Outcome end = headless::RunNumberList(plan, sink);
+    ::close(plan.input);
+    EXPECT_EQ(end.error, error);
+    ASSERT_EQ(sink.text.size(), expected.size());
+    ASSERT_TRUE(sink.text == expected);
+  }
+  std::filesystem::remove(input);
 }
 
 // Blocks the engine hands back number by number: LogB unmasks every

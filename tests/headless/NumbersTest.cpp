@@ -114,6 +114,8 @@ TEST(Numbers, ALineThatIsNoNumberEndsTheRunWithItsLineNumber) {
   const Case cases[] = {
       {"a word", "7\n\n# x\nabc\n11\n", "abc", "7", "4"},
       {"too many digits", tooLong + "\n7\n", tooLong, "", "1"},
+      {"28 characters with a leading zero", "7\n0" + std::string(27, '1') + "\n",
+       "0" + std::string(27, '1'), "7", "2"},
       {"after a number on the same line", "7\n11 13\n", "11 13", "7", "2"},
       // Bytes that are not UTF-8 read as the same argument would.
       {"not UTF-8", "7\n1\xff\n", "1\xff", "7", "2"},

@@ -168,10 +168,10 @@ TEST(ProgressLine, AListCountsItsLines) {
   for (int i = 0; i < 100000; ++i) numbers += std::to_string(1000000007LL * (i + 1)) + "\n";
   const std::string input = Temp("numbers");
   std::ofstream(input) << numbers;
-  // Without the Fermat test every line is a run of its own, slow enough
-  // for status lines (the first base would reject these multiples at once).
+  // With more bases than the batch engine takes every line is a run of its
+  // own on the window, slow enough for status lines.
   const auto run =
-      OnTerminal(Temp("rows"), {"--jobs=1", "--no-fermat", "--no-logb", "--numbers=" + input});
+      OnTerminal(Temp("rows"), {"--jobs=1", "--bases=1001", "--no-logb", "--numbers=" + input});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(std::regex_search(run.out, std::regex("\rline [0-9]+  tested [0-9]+  [0-9]+/s\x1b\\[K")))
       << run.out.substr(0, 500);
