@@ -1357,12 +1357,22 @@ void NumberTest::testAll(std::span<Item> items) {
 }
 
 void NumberTest::appendRowStart(const Item& item, std::string& out) const {
-  out.append(item.text);
-  out.append("   :   ");
+  char start[kRowStartRoom];
+  out.append(start, static_cast<std::size_t>(writeRowStart(item, start) - start));
+}
+
+char* NumberTest::writeRowStart(const Item& item, char* out) const {
+  // The text of a covered number has at most 28 digits (2^90 has 28).
+  const std::size_t size = std::min<std::size_t>(item.text.size(), kRowStartRoom - 9);
+  std::memcpy(out, item.text.data(), size);
+  out += size;
+  std::memcpy(out, "   :   ", 7);
+  out += 7;
   if (compiled_->settings.base6) {
-    out.push_back(static_cast<char>('0' + Mod6(item.n)));
-    out.push_back(';');
+    *out++ = static_cast<char>('0' + Mod6(item.n));
+    *out++ = ';';
   }
+  return out;
 }
 
 SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) {

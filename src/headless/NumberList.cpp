@@ -477,13 +477,19 @@ struct Engine {
         // Both rows in tab-separated form: their fixed parts in one piece,
         // a composite's row made in place.
         ++result.counts.rows[prime ? kPrimeList : kCompositeList];
-        result.rows.append(prime ? "verdict\tPrime\nprimes\t" : "verdict\tComposite\ncomposites\t");
         if (prime) {
+          result.rows.append("verdict\tPrime\nprimes\t");
           result.rows.append(*item.row);
-        } else {
-          numberTest_->appendRowStart(item, result.rows);
+          result.rows.push_back('\n');
+          return;
         }
-        result.rows.push_back('\n');
+        // A composite's two rows made in one buffer and appended at once.
+        constexpr std::string_view kHead = "verdict\tComposite\ncomposites\t";
+        char rows[kHead.size() + batch::NumberTest::kRowStartRoom + 1];
+        std::memcpy(rows, kHead.data(), kHead.size());
+        char* end = numberTest_->writeRowStart(item, rows + kHead.size());
+        *end++ = '\n';
+        result.rows.append(rows, static_cast<std::size_t>(end - rows));
         return;
       }
       if (!prime && item.row != nullptr) {
