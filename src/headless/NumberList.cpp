@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The workers take the next lines a few at a time (one of them reads the
-// input at a time), test them on a window of their own and hand back their
+// The workers take the next lines in groups of up to 256 (one of them reads
+// the input at a time), test them with the batch engine where it covers
+// them and otherwise on a window of their own, and hand back each group's
 // rows; the thread that calls RunNumberList writes the results in input
-// order. Only a bounded number of lines is taken ahead of the one being
+// order. Only a bounded number of groups is taken ahead of the one being
 // written.
 
 #include "headless/NumberList.h"
