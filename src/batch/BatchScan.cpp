@@ -1422,8 +1422,9 @@ SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowW
     std::uint32_t* residues = residues_.data();
     bool zero = false;
     for (std::size_t i = 0; i < divisors; ++i) {
-      residues[i] = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
-      zero = zero || residues[i] == 0;
+      const auto r = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
+      residues[i] = r;
+      zero |= r == 0;
     }
     if (zero) return SingleVerdict::PerNumber;  // a pseudoprime: its report
     if (rowWanted) {
