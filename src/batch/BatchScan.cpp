@@ -1194,14 +1194,6 @@ bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
 /// starts at 1 from the longest number's top bit: a shorter number's
 /// chain squares 1 until its own top bit sets 2, so the numbers need not
 /// be of one length.
-template <std::size_t... kLane>
-std::array<bignum::words::Montgomery128, sizeof...(kLane)> Rings128(
-    const u128* n, std::index_sequence<kLane...>) {
-  // Each made from its modulus: a ring made without one divides by zero.
-  return {bignum::words::Montgomery128{static_cast<std::uint64_t>(n[kLane]),
-                                       static_cast<std::uint64_t>(n[kLane] >> 64)}...};
-}
-
 /// 2a mod n for a < n < 2^127, without a branch: whether 2a reaches n
 /// follows no pattern a processor could predict.
 inline u128 DoubleMod(u128 a, u128 n) {
@@ -1211,13 +1203,45 @@ inline u128 DoubleMod(u128 a, u128 n) {
   return (s & keep) | (t & ~keep);
 }
 
+/// a^2 R^-1 mod n (R = 2^128) for odd n below 2^90 and a below n, n given
+/// by its words n0, n1 and -n^-1 mod 2^64: Montgomery's reduction word by
+/// word, as the 128-bit word ring makes it, with what the top words below
+/// 2^26 allow (a1^2 and the top word of the square fit one word, and no
+/// sum carries past two).
+inline u128 Square90(u128 a, std::uint64_t n0, std::uint64_t n1, std::uint64_t negInverse) {
+  const auto a0 = static_cast<std::uint64_t>(a);
+  const auto a1 = static_cast<std::uint64_t>(a >> 64);
+  // a^2 = a0^2 + 2 a0 a1 2^64 + a1^2 2^128, in the words t0, t1, t2.
+  u128 p = u128{a0} * a0;
+  const auto t0 = static_cast<std::uint64_t>(p);
+  p = (p >> 64) + ((u128{a0} * a1) << 1);  // below 2^92
+  std::uint64_t t1 = static_cast<std::uint64_t>(p);
+  std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * a1;  // below 2^53
+  // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
+  std::uint64_t m = t0 * negInverse;
+  p = u128{m} * n0 + t0;
+  p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+  t1 = static_cast<std::uint64_t>(p);
+  t2 += static_cast<std::uint64_t>(p >> 64);
+  m = t1 * negInverse;
+  p = u128{m} * n0 + t1;
+  p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R, below 2n
+  const u128 n = u128{n1} << 64 | n0;
+  const u128 t = p - n;  // wraps to 2^127 or more exactly when p < n
+  const u128 keep = 0 - (t >> 127);
+  return (p & keep) | (t & ~keep);
+}
+
 template <std::size_t kLanes>
 void Base2Lanes128(const u128* n, bool* pass) {
-  const auto ring = Rings128(n, std::make_index_sequence<kLanes>());
+  std::uint64_t n0[kLanes], n1[kLanes], negInverse[kLanes];
   u128 two[kLanes], r[kLanes];
   u128 widest = 0;
   for (std::size_t i = 0; i < kLanes; ++i) {
-    r[i] = ring[i].one();
+    n0[i] = static_cast<std::uint64_t>(n[i]);
+    n1[i] = static_cast<std::uint64_t>(n[i] >> 64);
+    negInverse[i] = 0 - bignum::words::InverseMod64(n0[i]);
+    r[i] = (0 - n[i]) % n[i];  // R mod n: 1 in Montgomery form
     two[i] = DoubleMod(r[i], n[i]);
     widest |= n[i];
   }
@@ -1229,12 +1253,12 @@ void Base2Lanes128(const u128* n, bool* pass) {
   u128 e[kLanes];
   for (std::size_t i = 0; i < kLanes; ++i) e[i] = n[i] << (127 - top);
   for (int bit = top; bit >= 0; --bit) {
-    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring[i].mul(r[i], r[i]);
     for (std::size_t i = 0; i < kLanes; ++i) {
-      const u128 doubled = DoubleMod(r[i], n[i]);
+      const u128 square = Square90(r[i], n0[i], n1[i], negInverse[i]);
+      const u128 doubled = DoubleMod(square, n[i]);
       const u128 take = 0 - (e[i] >> 127);
       e[i] <<= 1;
-      r[i] = (doubled & take) | (r[i] & ~take);
+      r[i] = (doubled & take) | (square & ~take);
     }
   }
   for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
@@ -1357,12 +1381,22 @@ void NumberTest::testAll(std::span<Item> items) {
 }
 
 void NumberTest::appendRowStart(const Item& item, std::string& out) const {
-  out.append(item.text);
-  out.append("   :   ");
+  char start[kRowStartRoom];
+  out.append(start, static_cast<std::size_t>(writeRowStart(item, start) - start));
+}
+
+char* NumberTest::writeRowStart(const Item& item, char* out) const {
+  // The text of a covered number has at most 28 digits (2^90 has 28).
+  const std::size_t size = std::min<std::size_t>(item.text.size(), kRowStartRoom - 9);
+  std::memcpy(out, item.text.data(), size);
+  out += size;
+  std::memcpy(out, "   :   ", 7);
+  out += 7;
   if (compiled_->settings.base6) {
-    out.push_back(static_cast<char>('0' + Mod6(item.n)));
-    out.push_back(';');
+    *out++ = static_cast<char>('0' + Mod6(item.n));
+    *out++ = ';';
   }
+  return out;
 }
 
 SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowWanted) {
@@ -1388,8 +1422,9 @@ SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowW
     std::uint32_t* residues = residues_.data();
     bool zero = false;
     for (std::size_t i = 0; i < divisors; ++i) {
-      residues[i] = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
-      zero = zero || residues[i] == 0;
+      const auto r = static_cast<std::uint32_t>(ModSmall(high * shifts[i] + low, reciprocals[i]));
+      residues[i] = r;
+      zero |= r == 0;
     }
     if (zero) return SingleVerdict::PerNumber;  // a pseudoprime: its report
     if (rowWanted) {

@@ -219,6 +219,11 @@ class NumberTest {
   /// Appends the beginning of an item's row to `out`: "N   :   " and, with
   /// Base 6, the residue mod 6 and ";" (the whole row of a Composite).
   void appendRowStart(const Item& item, std::string& out) const;
+  /// The same written at `out`, which has room for kRowStartRoom bytes;
+  /// returns the end.
+  char* writeRowStart(const Item& item, char* out) const;
+  /// Room for the beginning of a row: 27 digits, "   :   " and two more.
+  static constexpr std::size_t kRowStartRoom = 40;
 
   explicit NumberTest(std::unique_ptr<BatchEngine::Compiled> compiled);
   ~NumberTest();

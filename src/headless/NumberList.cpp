@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The workers take the next lines a few at a time (one of them reads the
-// input at a time), test them on a window of their own and hand back their
+// The workers take the next lines in groups of up to 256 (one of them reads
+// the input at a time), test them with the batch engine where it covers
+// them and otherwise on a window of their own, and hand back each group's
 // rows; the thread that calls RunNumberList writes the results in input
-// order. Only a bounded number of lines is taken ahead of the one being
+// order. Only a bounded number of groups is taken ahead of the one being
 // written.
 
 #include "headless/NumberList.h"
@@ -49,8 +50,10 @@ constexpr std::size_t kLineKept = 4096;
 /// testing the line where the batch engine does.
 constexpr std::size_t kTakeAtOnce = 256;
 /// Groups taken ahead of the group being written, per worker (about 4096
-/// lines): the writer is woken once half of them are ready.
+/// lines), and at least kLeastAhead in all: the writer is woken once half
+/// of them are ready, so that one worker wakes it seldom.
 constexpr std::size_t kAheadPerWorker = 16;
+constexpr std::size_t kLeastAhead = 64;
 /// Bytes of rows a group's buffer is made with: those of its lines where
 /// the batch engine tests them (a verdict and a short row each), so that it
 /// seldom grows.
@@ -234,6 +237,9 @@ struct Engine {
   /// The writer is woken once this many groups wait: half the room, so
   /// that the workers go on testing while it writes.
   std::size_t wakeAt = 1;
+  /// The writer waits for the groups ahead (under mutex): a worker that
+  /// sees them ready wakes it, and clears this.
+  bool writerAsleep = false;
   /// Row buffers the writer is done with, for the next groups (under mutex).
   std::vector<std::string> spareRows;
 
@@ -359,13 +365,15 @@ struct Engine {
         bool wake = false;
         {
           std::lock_guard lock(mutex);
-          wake = result.failed;
+          const bool failed = result.failed;
           results[static_cast<std::size_t>(group.index - written)] = std::move(result);
           // The writer looks by itself every kWriterWake; waking it for
-          // every group would cost more than testing one. A full window of
-          // groups, a failure or the groups after the end of the input was
-          // seen (the writer waits only for them) are worth a wake.
-          wake = wake || taken >= written + wakeAt || inputEnded;
+          // every group would cost more than testing one. Half the room
+          // used, a failure or the groups after the end of the input was
+          // seen (the writer waits only for them) are worth a wake, once
+          // while it sleeps: awake, it sees them before it sleeps again.
+          wake = writerAsleep && (failed || taken >= written + wakeAt || inputEnded);
+          if (wake) writerAsleep = false;
         }
         if (wake) writerWake.notify_all();
       }
@@ -477,13 +485,19 @@ struct Engine {
         // Both rows in tab-separated form: their fixed parts in one piece,
         // a composite's row made in place.
         ++result.counts.rows[prime ? kPrimeList : kCompositeList];
-        result.rows.append(prime ? "verdict\tPrime\nprimes\t" : "verdict\tComposite\ncomposites\t");
         if (prime) {
+          result.rows.append("verdict\tPrime\nprimes\t");
           result.rows.append(*item.row);
-        } else {
-          numberTest_->appendRowStart(item, result.rows);
+          result.rows.push_back('\n');
+          return;
         }
-        result.rows.push_back('\n');
+        // A composite's two rows made in one buffer and appended at once.
+        constexpr std::string_view kHead = "verdict\tComposite\ncomposites\t";
+        char rows[kHead.size() + batch::NumberTest::kRowStartRoom + 1];
+        std::memcpy(rows, kHead.data(), kHead.size());
+        char* end = numberTest_->writeRowStart(item, rows + kHead.size());
+        *end++ = '\n';
+        result.rows.append(rows, static_cast<std::size_t>(end - rows));
         return;
       }
       if (!prime && item.row != nullptr) {
@@ -549,7 +563,7 @@ std::string NumberLineText(std::string_view line) { return std::string(NumberLin
 Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   Engine engine(plan);
   const int jobs = std::max(1, plan.jobs);
-  engine.ahead = static_cast<std::size_t>(jobs) * kAheadPerWorker;
+  engine.ahead = std::max(kLeastAhead, static_cast<std::size_t>(jobs) * kAheadPerWorker);
   engine.wakeAt = std::max<std::size_t>(1, engine.ahead / 2);
   if (auto problem = engine.skip(plan.skipLines)) return FailedOutcome(std::move(*problem));
   const std::uint64_t base = engine.linesRead;  // lines done before this run
@@ -571,11 +585,13 @@ Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
       std::unique_lock lock(engine.mutex);
       const auto frontReady = [&] { return !engine.results.empty() && engine.results.front().ready; };
       const auto allDone = [&] { return engine.inputEnded && engine.written == engine.taken; };
+      engine.writerAsleep = true;
       engine.writerWake.wait_for(lock, kWriterWake, [&] {
         return allDone() || (frontReady() && (engine.inputEnded ||
                                               engine.taken >= engine.written + engine.wakeAt ||
                                               engine.results.front().failed));
       });
+      engine.writerAsleep = false;
       // Every result ready at the front, in order.
       while (frontReady()) {
         batch.push_back(std::move(engine.results.front()));

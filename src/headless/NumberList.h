@@ -18,7 +18,7 @@
 // The first line of the input, and every line the engine leaves (a
 // pseudoprime's report, other texts and numbers), runs on the window.
 //
-// A worker takes up to 64 lines at a time and hands their rows back as one
+// A worker takes up to 256 lines at a time and hands their rows back as one
 // group; the marks and the checkpoint fall between groups.
 //
 // The sink hears where the scan stands as a count of input lines: every
