@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/Number.h"
+#include "scan/Reciprocals.h"
 #include "scan/RunControl.h"
 
 namespace platform {
@@ -166,6 +167,9 @@ struct ScanRun {
   double windowLow = 0;   ///< first Root divisor
   double windowHigh = 0;  ///< last Root divisor
 
+  /// Reciprocals of the LogB divisors, grown with the largest bound so far.
+  OddReciprocals oddReciprocals;
+
   /// Bases and divisors the stage loops have gone through while a stop
   /// request stood (reset whenever the request is withdrawn).
   std::uint64_t stopStanding = 0;
@@ -192,8 +196,9 @@ enum class Verdict {
 
 /// b^n mod n as the Fermat test takes it, for a whole base b with 2 <= b < n
 /// that does not divide n (n >= 10 goes through the modular exponentiation;
-/// fractional n as their hexadecimal texts have it). run.fermatModulus must
-/// be empty at the first base of a number.
+/// fractional n as their hexadecimal texts have it). The word path yields
+/// once per base, the texts' byte loop once per squaring; n < 10 does not
+/// yield. run.fermatModulus must be empty at the first base of a number.
 [[nodiscard]] double FermatResidue(platform::Platform& platform, ScanRun& run,
                                    const platform::Number& n, double nDouble, double b);
 
