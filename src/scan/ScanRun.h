@@ -65,6 +65,8 @@ class ResidueText {
   }
   /// Appends "   " and the residue in the general form.
   void appendResidue(double residue);
+  /// The same for a whole residue below 10^15 (its digits are its general form).
+  void appendWholeResidue(std::uint64_t residue);
   /// Appends a separator that is no residue (the "," before the Root part);
   /// dropped once residues have been left out, so the note stays last.
   void appendMark(std::string_view mark) {

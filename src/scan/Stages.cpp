@@ -60,25 +60,31 @@ void ResidueText::put(std::string_view text) {
   size_ += text.size();
 }
 
-void ResidueText::appendResidue(double residue) {
+void ResidueText::appendWholeResidue(std::uint64_t residue) {
   if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
     ++omitted_;
     return;
   }
+  // The blanks and the digits written in place.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  char* p = buffer_.get() + size_;
+  p[0] = p[1] = p[2] = ' ';
+  size_ = static_cast<std::size_t>(std::to_chars(p + 3, p + 3 + 20, residue).ptr - buffer_.get());
+}
+
+void ResidueText::appendResidue(double residue) {
   if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
-    // The usual residue, a small whole number: the blanks and its digits
-    // written in place.
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
-    char* p = buffer_.get() + size_;
-    p[0] = p[1] = p[2] = ' ';
-    size_ = static_cast<std::size_t>(
-        std::to_chars(p + 3, p + 3 + 16, static_cast<std::uint64_t>(residue)).ptr -
-        buffer_.get());
-  } else {
-    std::string text = "   ";
-    AppendGeneral(text, residue);
-    put(text);
+    // The usual residue, a small whole number: its digits are the general form.
+    appendWholeResidue(static_cast<std::uint64_t>(residue));
+    return;
   }
+  if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
+    ++omitted_;
+    return;
+  }
+  std::string text = "   ";
+  AppendGeneral(text, residue);
+  put(text);
 }
 
 void ResidueText::appendTo(std::string& row) const {
@@ -367,11 +373,17 @@ Verdict SampleOddDivisors(ui::Form1& form, ScanRun& run, double loopBound) {
   std::size_t i = 0;  // k = 2 i + 3
   for (double k = 3; k <= loopBound; k = NextCounter(k, 2), ++i) {
     CheckStopPatience(form.state.stopRequested, run);
-    const double r = i < byReciprocal
-                         ? static_cast<double>(run.oddReciprocals[i].mod(n.coefficient()))
-                         : factors::ModOf(n, k);
-    run.residues.appendResidue(r);
-    if (r == 0 && !(k == nDouble && Number::FromDouble(k) == n)) {
+    bool zero = false;
+    if (i < byReciprocal) {
+      const std::uint64_t r = run.oddReciprocals[i].mod(n.coefficient());
+      run.residues.appendWholeResidue(r);
+      zero = r == 0;
+    } else {
+      const double r = factors::ModOf(n, k);
+      run.residues.appendResidue(r);
+      zero = r == 0;
+    }
+    if (zero && !(k == nDouble && Number::FromDouble(k) == n)) {
       AddPseudoprime(form);
       return Verdict::Rejected;
     }
