@@ -135,13 +135,13 @@ inline u128 DoubleMod(u128 a, u128 n) { return words::AddMod(a, a, n); }
 /// base^e in a Montgomery ring from the exponent's top bit down: square,
 /// then multiply by the base on a set bit. For base 2 the multiplication is
 /// a doubling, an addition modulo n.
-template <class Ring>
-u128 TopDownPowerIn(const Ring& ring, u128 base, u128 e) {
+template <class Ring, class Exponent>
+u128 TopDownPowerIn(const Ring& ring, u128 base, Exponent e) {
   if (e == 0) return ring.out(ring.one());
   const bool two = base == 2;
   const auto x = two ? DoubleMod(ring.one(), ring.n) : ring.in(base);
   auto r = x;
-  const auto high = static_cast<u64>(e >> 64);
+  const auto high = static_cast<u64>(static_cast<u128>(e) >> 64);
   const int top =
       high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<u64>(e));
   for (int bit = top - 1; bit >= 0; --bit) {
@@ -158,7 +158,11 @@ Word ModPowWordsAtOnce(Word base, Word exponent, Word modulus) {
   NoYield none;
   if ((modulus & 1) == 0) return PowerMod(base, WordBits(exponent), modulus, none);
   if ((modulus >> 64) == 0) {
-    return TopDownPowerIn(Montgomery64{static_cast<u64>(modulus)}, base, exponent);
+    const Montgomery64 ring{static_cast<u64>(modulus)};
+    // An exponent of one word (the Fermat test's, n itself) steps its bits
+    // on that word.
+    if ((exponent >> 64) == 0) return TopDownPowerIn(ring, base, static_cast<u64>(exponent));
+    return TopDownPowerIn(ring, base, exponent);
   }
   return TopDownPowerIn(
       Montgomery128{static_cast<u64>(modulus), static_cast<u64>(modulus >> 64)}, base, exponent);

@@ -4,8 +4,11 @@
 // division instruction: each divisor carries its reciprocal, made once per
 // run, and a remainder is two multiplications and a correction. The LogB
 // sampling takes its residues so; the values are those of factors::ModOf
-// for a whole, non-negative number.
+// for a whole, non-negative number. Their entries in the residue text come
+// from a table of the same run (ResidueCells).
 
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -64,6 +67,34 @@ class OddReciprocals {
 
  private:
   std::vector<Reciprocal> table_;
+};
+
+/// The residue text's entry of each whole residue below the table's size:
+/// three blanks and the digits, in cells of eight bytes (the largest
+/// residue a reciprocal gives, 65534, has five digits), so that an entry is
+/// one copy. Grown with the run's reciprocals.
+class ResidueCells {
+ public:
+  struct Cell {
+    std::array<char, 8> text;  ///< "   " and the digits, then unused bytes
+    std::uint8_t size;         ///< the bytes of the entry
+  };
+
+  /// Makes the cells of the residues 0 .. count - 1 (count at most 65536).
+  void reach(std::size_t count) {
+    for (std::size_t v = cells_.size(); v < count; ++v) {
+      Cell cell{};
+      cell.text.fill(' ');
+      const char* end = std::to_chars(cell.text.data() + 3, cell.text.data() + 8, v).ptr;
+      cell.size = static_cast<std::uint8_t>(end - cell.text.data());
+      cells_.push_back(cell);
+    }
+  }
+  [[nodiscard]] std::size_t size() const { return cells_.size(); }
+  [[nodiscard]] const Cell& operator[](std::size_t residue) const { return cells_[residue]; }
+
+ private:
+  std::vector<Cell> cells_;
 };
 
 }  // namespace scan

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,16 @@ class ResidueText {
   void appendResidue(double residue);
   /// The same for a whole residue below 10^15 (its digits are its general form).
   void appendWholeResidue(std::uint64_t residue);
+  /// The same for a residue whose entry a table holds (ResidueCells).
+  void appendCell(const ResidueCells::Cell& cell) {
+    if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
+      ++omitted_;
+      return;
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+    std::memcpy(buffer_.get() + size_, cell.text.data(), cell.text.size());
+    size_ += cell.size;
+  }
   /// Appends a separator that is no residue (the "," before the Root part);
   /// dropped once residues have been left out, so the note stays last.
   void appendMark(std::string_view mark) {
@@ -171,6 +182,8 @@ struct ScanRun {
 
   /// Reciprocals of the LogB divisors, grown with the largest bound so far.
   OddReciprocals oddReciprocals;
+  /// Residue text entries of the residues those divisors can leave.
+  ResidueCells residueCells;
 
   /// Bases and divisors the stage loops have gone through while a stop
   /// request stood (reset whenever the request is withdrawn).

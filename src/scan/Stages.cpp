@@ -367,7 +367,11 @@ Verdict SampleOddDivisors(ui::Form1& form, ScanRun& run, double loopBound) {
   const Number& n = form.state.curN;
   const double nDouble = n.toDouble();
   const bool whole = n.scale() == 0 && !n.isNegative();
-  if (whole) run.oddReciprocals.reach(loopBound);
+  if (whole) {
+    run.oddReciprocals.reach(loopBound);
+    // A residue is below its divisor, the last of which is 2 size + 1.
+    run.residueCells.reach(2 * run.oddReciprocals.size() + 1);
+  }
   const std::size_t byReciprocal = whole ? run.oddReciprocals.size() : 0;
   platform::Platform& platform = form.platform();
   std::size_t i = 0;  // k = 2 i + 3
@@ -376,7 +380,7 @@ Verdict SampleOddDivisors(ui::Form1& form, ScanRun& run, double loopBound) {
     bool zero = false;
     if (i < byReciprocal) {
       const std::uint64_t r = run.oddReciprocals[i].mod(n.coefficient());
-      run.residues.appendWholeResidue(r);
+      run.residues.appendCell(run.residueCells[r]);
       zero = r == 0;
     } else {
       const double r = factors::ModOf(n, k);

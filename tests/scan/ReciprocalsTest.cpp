@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <random>
 
 namespace {
@@ -58,6 +60,21 @@ TEST(OddReciprocals, HoldsTheDivisorsUpToTheLargestBound) {
     if (step.size != 0) {
       EXPECT_EQ(table[step.size - 1].divisor(), 2 * step.size + 1);
     }
+  }
+}
+
+// Each cell is the residue's entry as the residue text writes a whole
+// residue, also across the growth of the table and the change of digit count.
+TEST(ResidueCells, EntryOfEveryResidue) {
+  scan::ResidueCells cells;
+  for (const std::size_t count : {std::size_t{10}, std::size_t{9}, std::size_t{1001},
+                                  std::size_t{scan::OddReciprocals::kLast}}) {
+    cells.reach(count);
+    ASSERT_EQ(cells.size(), std::max<std::size_t>(count, 10));
+  }
+  for (std::size_t v = 0; v < cells.size(); ++v) {
+    const auto& cell = cells[v];
+    ASSERT_EQ(std::string(cell.text.data(), cell.size), "   " + std::to_string(v));
   }
 }
 
