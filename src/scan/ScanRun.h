@@ -66,8 +66,6 @@ class ResidueText {
   }
   /// Appends "   " and the residue in the general form.
   void appendResidue(double residue);
-  /// The same for a whole residue below 10^15 (its digits are its general form).
-  void appendWholeResidue(std::uint64_t residue);
   /// The same for a residue whose entry a table holds (ResidueCells).
   void appendCell(const ResidueCells::Cell& cell) {
     if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
@@ -96,6 +94,9 @@ class ResidueText {
   static constexpr std::size_t kCapacity = kMaxResidueText + 64;
   /// Appends text that fits (the callers check the bound).
   void put(std::string_view text);
+  /// appendResidue for a whole residue below 10^15 (its digits are its
+  /// general form).
+  void appendWholeResidue(std::uint64_t residue);
   /// kCapacity characters, made at the first use and left unset: only the
   /// first size_ are ever read (a run of one number pays for no zeroing).
   std::unique_ptr<char[]> buffer_;

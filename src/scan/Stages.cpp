@@ -5,7 +5,9 @@
 // a change made inside a yield applies from the next read; what a stage
 // derives from an option text is remade only when the text box's change
 // count has moved since (TextSeen).
-// The Fermat residue itself is in FermatResidue.cpp.
+// The Fermat residue itself is in FermatResidue.cpp; the test computes it
+// for the prime bases of a whole number only, and LogB takes the residues of
+// whole numbers by the run's reciprocals (Reciprocals.h).
 
 #include <algorithm>
 #include <array>
