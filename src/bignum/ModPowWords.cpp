@@ -12,6 +12,8 @@
 // each squaring that is followed by another pass). Moduli over 128 bits, and
 // operands outside the byte loop's preconditions (modulus >= 2, base <
 // modulus), are left to the byte loop.
+// ModPowWordsAtOnce gives the same values without the yields; there the odd
+// moduli run from the exponent's top bit down, with a doubling for base 2.
 
 #include "bignum/ModPowWords.h"
 #include "bignum/WordRings.h"
@@ -84,8 +86,8 @@ class DigitBits {
 
 /// base^exponent in the ring, by the byte loop's steps: multiply on a set
 /// bit, shift, stop when no bit is left, square, yield.
-template <class Ring, class Bits>
-u128 PowerIn(const Ring& ring, u128 base, Bits bits, platform::Platform& platform) {
+template <class Ring, class Bits, class Yielder>
+u128 PowerIn(const Ring& ring, u128 base, Bits bits, Yielder& platform) {
   auto r = ring.one();
   if (bits.empty()) return ring.out(r);
   auto b = ring.in(base);
@@ -101,8 +103,8 @@ u128 PowerIn(const Ring& ring, u128 base, Bits bits, platform::Platform& platfor
 }
 
 /// The exponentiation in the ring that suits the modulus (2 <= n).
-template <class Bits>
-u128 PowerMod(u128 base, Bits bits, u128 n, platform::Platform& platform) {
+template <class Bits, class Yielder>
+u128 PowerMod(u128 base, Bits bits, u128 n, Yielder& platform) {
   const bool odd = (n & 1) != 0;
   if ((n >> 64) == 0) {
     const u64 n64 = static_cast<u64>(n);
@@ -116,7 +118,55 @@ u128 PowerMod(u128 base, Bits bits, u128 n, platform::Platform& platform) {
   return PowerIn(ShiftAdd128{n}, base, bits, platform);
 }
 
+/// What PowerIn does at a yield point when the caller yields itself.
+struct NoYield {
+  void yield() {}
+};
+
+/// 2a mod n for a < n, without a branch: whether the exponent's bits call
+/// for a doubling follows no pattern the processor could predict.
+inline u64 DoubleMod(u64 a, u64 n) {
+  const u64 s = a + a;
+  const u64 over = 0 - static_cast<u64>((s < a) | (s >= n));
+  return s - (n & over);
+}
+inline u128 DoubleMod(u128 a, u128 n) { return words::AddMod(a, a, n); }
+
+/// base^e in a Montgomery ring from the exponent's top bit down: square,
+/// then multiply by the base on a set bit. For base 2 the multiplication is
+/// a doubling, an addition modulo n.
+template <class Ring, class Exponent>
+u128 TopDownPowerIn(const Ring& ring, u128 base, Exponent e) {
+  if (e == 0) return ring.out(ring.one());
+  const bool two = base == 2;
+  const auto x = two ? DoubleMod(ring.one(), ring.n) : ring.in(base);
+  auto r = x;
+  const auto high = static_cast<u64>(static_cast<u128>(e) >> 64);
+  const int top =
+      high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<u64>(e));
+  for (int bit = top - 1; bit >= 0; --bit) {
+    r = ring.mul(r, r);
+    if (((e >> bit) & 1) != 0) r = two ? DoubleMod(r, ring.n) : ring.mul(r, x);
+  }
+  return ring.out(r);
+}
+
 }  // namespace
+
+Word ModPowWordsAtOnce(Word base, Word exponent, Word modulus) {
+  assert(modulus >= 2 && base < modulus);
+  NoYield none;
+  if ((modulus & 1) == 0) return PowerMod(base, WordBits(exponent), modulus, none);
+  if ((modulus >> 64) == 0) {
+    const Montgomery64 ring{static_cast<u64>(modulus)};
+    // An exponent of one word (the Fermat test's, n itself) steps its bits
+    // on that word.
+    if ((exponent >> 64) == 0) return TopDownPowerIn(ring, base, static_cast<u64>(exponent));
+    return TopDownPowerIn(ring, base, exponent);
+  }
+  return TopDownPowerIn(
+      Montgomery128{static_cast<u64>(modulus), static_cast<u64>(modulus >> 64)}, base, exponent);
+}
 
 Word ModPowWords(Word base, Word exponent, Word modulus, platform::Platform& platform) {
   assert(modulus >= 2 && base < modulus);

@@ -13,8 +13,8 @@
 // computes with machine words wherever the result is the same (modulus of at
 // most 128 bits, 2 <= modulus, base < modulus; see ModPowWords.cpp) and hands
 // everything else to ModPowBytes; tests check the two against each other.
-// ModPowWords is that word path for callers that hold the values as words
-// (the Fermat test), without texts.
+// ModPowWords is that word path for callers that hold the values as words,
+// without texts; ModPowWordsAtOnce gives its values without the yields.
 //
 // Lengths and loop counts are 16-bit: an array longer than 4095 bytes (a
 // text of more than 8188 digits) makes ModPowHex, ModPowBytes and
@@ -51,6 +51,13 @@ using Word = unsigned __int128;
 /// values, with the same yields (once per exponent bit after the first).
 [[nodiscard]] Word ModPowWords(Word base, Word exponent, Word modulus,
                                platform::Platform& platform);
+
+/// The same value as ModPowWords, computed in one go without yielding, for
+/// a caller that yields around it (the Fermat test yields once per base):
+/// at most 128 squarings, microseconds even for a modulus near 2^128. Odd
+/// moduli square from the exponent's top bit down, so that a base of 2
+/// doubles instead of multiplying.
+[[nodiscard]] Word ModPowWordsAtOnce(Word base, Word exponent, Word modulus);
 
 /// The bytes of a hexadecimal text, with the headroom byte in front; no
 /// value for a character outside "0"-"9", "a"-"f", "A"-"F". "ABC" gives

@@ -21,10 +21,10 @@ class Platform {
   virtual ~Platform() = default;
 
   /// Lets pending user events run: the re-entrancy point of the scan. Called
-  /// once per number, per squaring of a modular exponentiation, per LogB
-  /// residue, once per 65536 Root divisors and per candidate of the factor
-  /// report's one-by-one fallback scan, so it must cost nanoseconds when
-  /// nothing is pending.
+  /// once per number, per Fermat base on machine words (per squaring of the
+  /// byte loop's exponentiation), per LogB residue, once per 65536 Root
+  /// divisors and per candidate of the factor report's one-by-one fallback
+  /// scan, so it must cost nanoseconds when nothing is pending.
   virtual void yield() = 0;
   /// Makes the window current on screen (may be coalesced to the screen's
   /// refresh rate).

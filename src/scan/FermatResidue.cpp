@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Fermat residue b^n mod n of one base, as the stages need it
 // (FermatResidue in ScanRun.h): on machine words from the number itself,
-// with the values its hexadecimal texts would hold, and through those texts
-// for the operands the word path leaves alone.
+// with the values its hexadecimal texts would hold and one yield per base,
+// and through those texts (yielding per squaring) for the operands the word
+// path leaves alone.
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "bignum/Module2.h"
 #include "factors/TrialDivision.h"
 #include "platform/NumberText.h"
+#include "platform/Platform.h"
 #include "platform/RunError.h"
 #include "scan/ScanRun.h"
 
@@ -70,8 +72,14 @@ double FermatResidue(platform::Platform& platform, ScanRun& run, const Number& n
   if (!(b < 1e15) || static_cast<bignum::Word>(b) >= modulus) {
     return FermatResidueByTexts(platform, n, nDouble, b);
   }
+  // One exponentiation on words takes microseconds at most (a 128-bit odd
+  // modulus: under 200 Montgomery products), far below the window's time
+  // slice, so it runs without the byte loop's yield per squaring and yields
+  // once when it is done: the window still gets its yield within every
+  // slice, and the test's verdict is the same.
   const bignum::Word residue =
-      bignum::ModPowWords(static_cast<bignum::Word>(b), modulus, modulus, platform);
+      bignum::ModPowWordsAtOnce(static_cast<bignum::Word>(b), modulus, modulus);
+  platform.yield();
   if (small) return static_cast<double>(static_cast<std::int32_t>(residue));
   if (residue >= kHexToDecLimit) throw RunError(ErrorKind::Overflow);
   return Number::FromParts(false, residue, 0).toDouble();

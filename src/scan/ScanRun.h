@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Number.h"
+#include "scan/Reciprocals.h"
 #include "scan/RunControl.h"
 
 namespace platform {
@@ -64,6 +66,16 @@ class ResidueText {
   }
   /// Appends "   " and the residue in the general form.
   void appendResidue(double residue);
+  /// The same for a residue whose entry a table holds (ResidueCells).
+  void appendCell(const ResidueCells::Cell& cell) {
+    if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
+      ++omitted_;
+      return;
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+    std::memcpy(buffer_.get() + size_, cell.text.data(), cell.text.size());
+    size_ += cell.size;
+  }
   /// Appends a separator that is no residue (the "," before the Root part);
   /// dropped once residues have been left out, so the note stays last.
   void appendMark(std::string_view mark) {
@@ -82,6 +94,9 @@ class ResidueText {
   static constexpr std::size_t kCapacity = kMaxResidueText + 64;
   /// Appends text that fits (the callers check the bound).
   void put(std::string_view text);
+  /// appendResidue for a whole residue below 10^15 (its digits are its
+  /// general form).
+  void appendWholeResidue(std::uint64_t residue);
   /// kCapacity characters, made at the first use and left unset: only the
   /// first size_ are ever read (a run of one number pays for no zeroing).
   std::unique_ptr<char[]> buffer_;
@@ -166,6 +181,11 @@ struct ScanRun {
   double windowLow = 0;   ///< first Root divisor
   double windowHigh = 0;  ///< last Root divisor
 
+  /// Reciprocals of the LogB divisors, grown with the largest bound so far.
+  OddReciprocals oddReciprocals;
+  /// Residue text entries of the residues those divisors can leave.
+  ResidueCells residueCells;
+
   /// Bases and divisors the stage loops have gone through while a stop
   /// request stood (reset whenever the request is withdrawn).
   std::uint64_t stopStanding = 0;
@@ -192,8 +212,9 @@ enum class Verdict {
 
 /// b^n mod n as the Fermat test takes it, for a whole base b with 2 <= b < n
 /// that does not divide n (n >= 10 goes through the modular exponentiation;
-/// fractional n as their hexadecimal texts have it). run.fermatModulus must
-/// be empty at the first base of a number.
+/// fractional n as their hexadecimal texts have it). The word path yields
+/// once per base, the texts' byte loop once per squaring; n < 10 does not
+/// yield. run.fermatModulus must be empty at the first base of a number.
 [[nodiscard]] double FermatResidue(platform::Platform& platform, ScanRun& run,
                                    const platform::Number& n, double nDouble, double b);
 

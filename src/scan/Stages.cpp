@@ -5,9 +5,12 @@
 // a change made inside a yield applies from the next read; what a stage
 // derives from an option text is remade only when the text box's change
 // count has moved since (TextSeen).
-// The Fermat residue itself is in FermatResidue.cpp.
+// The Fermat residue itself is in FermatResidue.cpp; the test computes it
+// for the prime bases of a whole number only, and LogB takes the residues of
+// whole numbers by the run's reciprocals (Reciprocals.h).
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "platform/Utf8.h"
+#include "scan/Reciprocals.h"
 #include "scan/RootWindow.h"
 #include "scan/ScanRun.h"
 #include "ui/Form1.h"
@@ -58,25 +62,31 @@ void ResidueText::put(std::string_view text) {
   size_ += text.size();
 }
 
-void ResidueText::appendResidue(double residue) {
+void ResidueText::appendWholeResidue(std::uint64_t residue) {
   if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
     ++omitted_;
     return;
   }
+  // The blanks and the digits written in place.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  char* p = buffer_.get() + size_;
+  p[0] = p[1] = p[2] = ' ';
+  size_ = static_cast<std::size_t>(std::to_chars(p + 3, p + 3 + 20, residue).ptr - buffer_.get());
+}
+
+void ResidueText::appendResidue(double residue) {
   if (residue >= 0 && residue < 1e15 && residue == std::floor(residue)) {
-    // The usual residue, a small whole number: the blanks and its digits
-    // written in place.
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
-    char* p = buffer_.get() + size_;
-    p[0] = p[1] = p[2] = ' ';
-    size_ = static_cast<std::size_t>(
-        std::to_chars(p + 3, p + 3 + 16, static_cast<std::uint64_t>(residue)).ptr -
-        buffer_.get());
-  } else {
-    std::string text = "   ";
-    AppendGeneral(text, residue);
-    put(text);
+    // The usual residue, a small whole number: its digits are the general form.
+    appendWholeResidue(static_cast<std::uint64_t>(residue));
+    return;
   }
+  if (omitted_ != 0 || size_ + 3 + 24 > kMaxResidueText) {
+    ++omitted_;
+    return;
+  }
+  std::string text = "   ";
+  AppendGeneral(text, residue);
+  put(text);
 }
 
 void ResidueText::appendTo(std::string& row) const {
@@ -165,13 +175,32 @@ double NextCounter(double k, double step) {
 // ---------------------------------------------------------------------------
 // Candidate filter
 
+namespace {
+
+/// n mod 6 as ModOf gives it: a whole, non-negative n by its coefficient
+/// (2^64 = 4 mod 6, and the divisions by a constant compile to
+/// multiplications), anything else by ModOf.
+double Mod6(const Number& n) {
+  if (n.scale() != 0 || n.isNegative()) return factors::ModOf(n, 6);
+  const Number::Coefficient c = n.coefficient();
+  const auto high = static_cast<std::uint64_t>(c >> 64);
+  const auto low = static_cast<std::uint64_t>(c);
+  return static_cast<double>((high % 6 * 4 + low % 6) % 6);
+}
+
+}  // namespace
+
 Verdict CandidateFilter(ui::Form1& form, ScanRun& run) {
   const Number& n = form.state.curN;
   if (form.ckBase6.checked()) {
     if (n <= 6) return Verdict::Next;  // no residue text, b6 untouched
-    const double r6 = factors::ModOf(n, 6);
+    const double r6 = Mod6(n);
     std::string text;
-    AppendGeneral(text, r6);
+    if (r6 == std::floor(r6)) {
+      text += static_cast<char>('0' + static_cast<int>(r6));  // a whole residue is one digit
+    } else {
+      AppendGeneral(text, r6);
+    }
     if (!run.singleNumber && r6 != 1 && r6 != 5) {
       run.residues.assign(text);  // "3": no ";" for a number the filter rejects
       return Verdict::Composite;
@@ -191,6 +220,34 @@ Verdict CandidateFilter(ui::Form1& form, ScanRun& run) {
 
 // ---------------------------------------------------------------------------
 // Fermat test
+
+namespace {
+
+/// Bases below this have their compositeness in a table.
+constexpr std::size_t kTabledBases = 1024;
+
+/// Which bases below kTabledBases are composite.
+constexpr std::array<bool, kTabledBases> kCompositeBase = [] {
+  std::array<bool, kTabledBases> composite{};
+  for (std::size_t p = 2; p * p < kTabledBases; ++p) {
+    if (composite[p]) continue;
+    for (std::size_t m = p * p; m < kTabledBases; m += p) composite[m] = true;
+  }
+  return composite;
+}();
+
+/// Whether base b of a whole n (n >= 10) passes without an exponentiation
+/// of its own: b = a c is composite and every base below it has passed. If
+/// a^n = a and c^n = c (mod n), then b^n = b; where one of them gives 0, b^n
+/// gives 0; either passes. The residue it would give (b or 0) is small, so
+/// it raises nothing the computed one would. A base that divides n is
+/// rejected before this is asked.
+bool PassesByItsFactors(double b, const Number& n) {
+  return n.scale() == 0 && n >= 10 && b < static_cast<double>(kTabledBases) &&
+         kCompositeBase[static_cast<std::size_t>(b)];
+}
+
+}  // namespace
 
 Verdict FermatTest(ui::Form1& form, ScanRun& run) {
   if (!form.ckFermat.checked()) return Verdict::Next;
@@ -214,8 +271,11 @@ Verdict FermatTest(ui::Form1& form, ScanRun& run) {
     CheckStopPatience(form.state.stopRequested, run);
     if (BaseReachesNumber(b, n, nDouble, nIsSmall)) break;
     if (factors::ModOf(n, b) == 0) return Verdict::Rejected;
-    const double residue = FermatResidue(platform, run, n, nDouble, b);
-    if (residue != 0 && residue != b) return Verdict::Rejected;
+    // Every base before this one has passed (a failing one returned).
+    if (!PassesByItsFactors(b, n)) {
+      const double residue = FermatResidue(platform, run, n, nDouble, b);
+      if (residue != 0 && residue != b) return Verdict::Rejected;
+    }
     // The mode is read again at every passing base: "First" stops here.
     if (form.cbCorvanic.listIndex() == 2) break;
   }
@@ -302,16 +362,34 @@ LogBBound BoundOf(const std::optional<double>& log, const LogMultiplier& multipl
 /// n modulo the odd divisors 3, 5, 7, ... up to the bound, each residue into
 /// the residue text, with a yield and a repaint after each. A zero residue
 /// reports the pseudoprime, except from n itself (7 mod 7 with a large
-/// bound is no witness).
+/// bound is no witness). A whole number (the scan's, from a whole start)
+/// takes its residues by the run's reciprocals up to their last divisor,
+/// anything else by ModOf; the values are the same.
 Verdict SampleOddDivisors(ui::Form1& form, ScanRun& run, double loopBound) {
   const Number& n = form.state.curN;
   const double nDouble = n.toDouble();
+  const bool whole = n.scale() == 0 && !n.isNegative();
+  if (whole) {
+    run.oddReciprocals.reach(loopBound);
+    // A residue is below its divisor, the last of which is 2 size + 1.
+    run.residueCells.reach(2 * run.oddReciprocals.size() + 1);
+  }
+  const std::size_t byReciprocal = whole ? run.oddReciprocals.size() : 0;
   platform::Platform& platform = form.platform();
-  for (double k = 3; k <= loopBound; k = NextCounter(k, 2)) {
+  std::size_t i = 0;  // k = 2 i + 3
+  for (double k = 3; k <= loopBound; k = NextCounter(k, 2), ++i) {
     CheckStopPatience(form.state.stopRequested, run);
-    const double r = factors::ModOf(n, k);
-    run.residues.appendResidue(r);
-    if (r == 0 && !(k == nDouble && Number::FromDouble(k) == n)) {
+    bool zero = false;
+    if (i < byReciprocal) {
+      const std::uint64_t r = run.oddReciprocals[i].mod(n.coefficient());
+      run.residues.appendCell(run.residueCells[r]);
+      zero = r == 0;
+    } else {
+      const double r = factors::ModOf(n, k);
+      run.residues.appendResidue(r);
+      zero = r == 0;
+    }
+    if (zero && !(k == nDouble && Number::FromDouble(k) == n)) {
       AddPseudoprime(form);
       return Verdict::Rejected;
     }

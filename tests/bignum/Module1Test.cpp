@@ -184,6 +184,36 @@ TEST(ModPowHex, WordPathMatchesByteLoop) {
   }
 }
 
+// The word path without yields against the one with them, in each of the
+// four rings, with base 2 (the doubling) often, and against the oracle below
+// 2^64.
+TEST(ModPowWordsAtOnce, SameValuesAsModPowWords) {
+  auto rng = SeededEngine();
+  testsupport::FakePlatform platform;
+  for (int i = 0; i < 4000; ++i) {
+    const int bits = i % 2 == 0 ? 2 + static_cast<int>(rng() % 63) : 65 + static_cast<int>(rng() % 64);
+    u128 m = RandomBits(rng, bits);
+    if (i % 4 == 1) m &= ~u128{1};
+    if (i == 0) m = 3;
+    if (i == 1) m = ~u128{0};
+    if (i == 2) m = ~u64{0};
+    if (i == 3) m = (u128{1} << 64) + 1;
+    if (m < 2) m = 2;
+    u128 b = ((u128{rng()} << 64) | rng()) % m;
+    if (i % 3 == 0) b = 2 % m;
+    if (i % 9 == 4) b = (rng() % 3) % m;  // 0, 1, 2
+    u128 e = m;
+    if (i % 5 == 1) e = (u128{rng()} << 64) | rng();
+    if (i % 11 == 0) e = static_cast<u128>(i % 2);  // exponents 0 and 1
+    SCOPED_TRACE(Hex(b) + "^" + Hex(e) + " mod " + Hex(m));
+    const bignum::Word atOnce = bignum::ModPowWordsAtOnce(b, e, m);
+    ASSERT_EQ(atOnce, bignum::ModPowWords(b, e, m, platform));
+    if ((m >> 64) == 0 && (e >> 64) == 0) {
+      ASSERT_EQ(atOnce, PowMod(static_cast<u64>(b), static_cast<u64>(e), static_cast<u64>(m)));
+    }
+  }
+}
+
 TEST(ModPowHex, YieldsOncePerExponentBitAfterTheFirst) {
   struct Case {
     const char* name;

@@ -192,6 +192,33 @@ TEST_F(StagesTest, Base6FilterInARange) {
   EXPECT_EQ(form.state.b6, "1;");  // numbers up to 6 leave it alone
 }
 
+// The Base 6 residue where the number's coefficient has a high word (from
+// 2^64 on, near 10^26) and for fractions, against unsigned __int128.
+TEST_F(StagesTest, Base6ResidueAcrossTheWords) {
+  form.ckFermat.setChecked(false);
+  SamplingOff();
+  for (const char* start : {"18446744073709551610", "99999999999999999999999990"}) {
+    SCOPED_TRACE(start);
+    form.lsPrimes.clear();
+    form.lsComp.clear();
+    Scan(start, (platform::ParseNumber(start, platform::NumberFormat{}) + 12).toText());
+    std::vector<std::string> rows = Rows(form.lsPrimes);
+    for (const std::string& row : Rows(form.lsComp)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 13u);
+    for (const std::string& row : rows) {
+      const std::string number = row.substr(0, row.find(' '));
+      unsigned __int128 value = 0;
+      for (char c : number) value = value * 10 + static_cast<unsigned>(c - '0');
+      const unsigned r6 = static_cast<unsigned>(value % 6);
+      const std::string text = std::to_string(r6) + (r6 == 1 || r6 == 5 ? ";" : "");
+      EXPECT_EQ(row, number + "   :   " + text);
+    }
+  }
+  form.lsComp.clear();
+  Scan("10.5", "11.5");
+  EXPECT_EQ(Rows(form.lsComp), (std::vector<std::string>{"10.5   :   4.5", "11.5   :   5.5"}));
+}
+
 // Without Base 6: multiples of 2 and 5 go (except 2 and 5), with no text.
 TEST_F(StagesTest, FilterByTwoAndFive) {
   form.ckBase6.setChecked(false);
@@ -275,6 +302,7 @@ struct Residue {
   std::optional<double> value;
   std::optional<ErrorKind> error;
   std::uint64_t yields = 0;
+  bool byWords = false;  ///< the scan took the word path (it made a modulus below the base)
 };
 
 /// b^n mod n as the texts carry it through the byte loop alone: NumberToHex8
@@ -313,6 +341,8 @@ Residue ByScan(const Number& n, double b) {
     out.error = e.kind();
   }
   out.yields = fake.yields;
+  out.byWords = run.fermatModulus && b < 1e15 &&
+                static_cast<unsigned __int128>(b) < run.fermatModulus->value;
   return out;
 }
 
@@ -322,7 +352,9 @@ void ExpectSameResidue(const Number& n, double b) {
   const Residue actual = ByScan(n, b);
   EXPECT_EQ(actual.value, expected.value);
   EXPECT_EQ(actual.error, expected.error);
-  EXPECT_EQ(actual.yields, expected.yields);
+  // The word path yields once per base, after its exponentiation; the texts
+  // yield as the byte loop does, once per squaring.
+  EXPECT_EQ(actual.yields, actual.byWords ? 1u : expected.yields);
 }
 
 // The boundaries of the two text paths: rounding of fractional numbers below
