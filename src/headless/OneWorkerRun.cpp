@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "headless/HeadlessPlatform.h"
+#include "headless/MessageText.h"
 #include "headless/Progress.h"
 #include "headless/ResumeLine.h"
 #include "headless/RowWriter.h"
@@ -221,13 +222,19 @@ class OneWorkerRun {
     host_.onStopAtOnce = [this, &progress](int signal) {
       out_.flushFinished();
       progress.clear();
-      if (out_.failure()) return;  // no row after the failure: no resume line either
-      const Number from = out_.cut()     ? out_.cut()->next
-                          : lastFinished_ ? *lastFinished_ + 1
-                                          : form_.state.startN;
-      PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
+      const Outcome end = StoppedAtOnceOutcome(out_.failure(), signal);
+      if (out_.failure()) {
+        // No row after the failure, so no resume line either: the run ends
+        // as its failed write, whatever signals came after it.
+        if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
+      } else {
+        const Number from = out_.cut()     ? out_.cut()->next
+                            : lastFinished_ ? *lastFinished_ + 1
+                                            : form_.state.startN;
+        PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
+      }
       std::fflush(stderr);
-      std::_Exit(128 + signal);
+      std::_Exit(end.status());
     };
   }
 
