@@ -386,10 +386,11 @@ void ChunkScan::WatchRows(ui::Form1& form, OnRow& onRow) {
       while (list->listCount() > 1) list->removeItem(0);
     };
   }
+  // A single number's verdict, when the run gives it (as lbPrimeCnt shows
+  // it).
   form.lbPrimeCnt.observer = [&form, &onRow](platform::Change change) {
-    if (change != platform::Change::Caption) return;
-    const std::string& caption = form.lbPrimeCnt.caption();
-    if (caption == "Prime" || caption == "Composite") onRow(kListNames.size(), caption);
+    if (change != platform::Change::Caption || !form.state.verdict) return;
+    onRow(kListNames.size(), std::string(VerdictText(*form.state.verdict)));
   };
 }
 

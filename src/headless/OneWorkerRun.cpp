@@ -196,14 +196,14 @@ class OneWorkerRun {
     }
   }
 
-  /// A single number's verdict, from the caption of lbPrimeCnt.
+  /// A single number's verdict, when the run gives it (as lbPrimeCnt
+  /// shows it).
   void observeVerdict() {
     if (options_.isSet(ScanOption::Quiet) || !ListsOption(options_)[kVerdictRows]) return;
     form_.lbPrimeCnt.observer = [this, format = FormatOption(options_)](platform::Change change) {
       if (change != platform::Change::Caption) return;
-      const std::string& caption = form_.lbPrimeCnt.caption();
-      if (caption == "Prime" || caption == "Composite") {
-        out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, caption);
+      if (const std::optional<bool>& verdict = form_.state.verdict) {
+        out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, VerdictText(*verdict));
       }
       stopOnFailedWrite();
     };
