@@ -52,12 +52,10 @@ constexpr Offset kNoStop = ~Offset{0};
 constexpr std::size_t kPublishBytes = 32 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(20);
 /// The batch engine makes rows far faster than a window: it publishes in
-/// larger pieces, so that the writer wakes less often.
-constexpr std::size_t kBatchPublishBytes = 256 * 1024;
-/// One worker publishes larger pieces still: each wakes the writer, and a
-/// wake costs the worker some 30 microseconds on a virtual machine; there
-/// are no chunks ahead whose rows would add up.
-constexpr std::size_t kOneWorkerPublishBytes = 1024 * 1024;
+/// larger pieces, so that the writer wakes less often (a wake costs the
+/// worker some 30 microseconds on a virtual machine). The head's pieces go
+/// to the output from the worker's buffer, so their size costs no copy.
+constexpr std::size_t kBatchPublishBytes = 1024 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -428,8 +426,7 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   };
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
-  const std::size_t publishBytes =
-      engine.plan.jobs <= 1 ? kOneWorkerPublishBytes : kBatchPublishBytes;
+  const std::size_t publishBytes = kBatchPublishBytes;
   // A chunk ahead of the head holds up to half its share before it
   // publishes, and a block's rows past that: room for them from the start,
   // so that its buffer never grows by copying (every buffer is alike for
@@ -464,6 +461,7 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
 }
 
 void ChunkScan::finish() {
+  bool isHead = false;
   {
     std::unique_lock lock(engine.mutex);
     chunk.room.wait(lock, [&] {
@@ -483,9 +481,11 @@ void ChunkScan::finish() {
     chunk.notes = std::move(notes);
     chunk.pseudoReports = pseudoCount - pseudoBefore;
     chunk.finished = true;
+    isHead = index == engine.head;
   }
-  // The writer looks at a chunk that becomes the head by itself.
-  engine.writerWake.notify_one();
+  // The writer looks at a chunk that becomes the head by itself: only the
+  // head's end wakes it.
+  if (isHead) engine.writerWake.notify_one();
 }
 
 void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
