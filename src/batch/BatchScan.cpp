@@ -40,6 +40,9 @@ constexpr std::uint32_t kOrderLimit = 1 << 16;
 /// The sieve has at least the primes up to this: every possible base
 /// (kMostBases), whose multiples it rejects.
 constexpr std::uint32_t kLeastSieveLimit = 1024;
+/// A scan started at most this far after the end of the last one moves its
+/// sieve on rather than making it afresh.
+constexpr u128 kMostSieveSkip = u128{1} << 40;
 static_assert(kLeastSieveLimit > kMostBases);
 
 /// A divisor below 2^32 with its reciprocal: remainders of words without a
@@ -642,7 +645,15 @@ class Scan final : public BlockScan {
       // The stretch goes on where the last one ended, with a sieve that has
       // the primes it needs: its places and counts are those of its next
       // block already.
+    } else if (first > sieveNext_ && first - sieveNext_ <= kMostSieveSkip && limit <= sieveLimit_ &&
+               !sieve_.empty()) {
+      // A stretch a little after the last one (a worker's next chunk, the
+      // other workers' chunks in between): the sieve moves on to it.
+      skipSieve(static_cast<std::uint64_t>(first - sieveNext_));
     } else {
+      // With the proof, some primes above the root: the next stretches'
+      // roots grow a little, and each would otherwise make the sieve again.
+      if (proofs) limit = std::min<u128>(limit + limit / 32, kSieveLimit - 1);
       const auto table = SmallPrimes(static_cast<std::uint32_t>(limit) + 1);
       sieve_.clear();
       sieve_.reserve(table->size());
@@ -687,6 +698,9 @@ class Scan final : public BlockScan {
   };
 
   void sieve(u64 size, std::uint32_t lastBaseMin);
+  /// Moves the sieve's places and counts on by `gap` numbers, to the
+  /// number `gap` after sieveNext_, without marking the numbers between.
+  void skipSieve(std::uint64_t gap);
   /// Makes the base-2 test of the block's numbers the sieve leaves open,
   /// four at a time (the block's numbers are below 2^64).
   void base2Tests(u64 size);
@@ -734,12 +748,57 @@ class Scan final : public BlockScan {
   bool perNumberBases_ = false;    ///< the count may differ within the block
 };
 
+/// floor(d / p) and d mod p for d below 2^50, by a division of doubles
+/// (pipelined, where an integer division is not) put right by one step.
+inline std::uint64_t QuotientOf(std::uint64_t d, std::uint32_t p, std::uint64_t& r) {
+  auto q = static_cast<std::uint64_t>(static_cast<double>(d) / static_cast<double>(p));
+  auto rest = static_cast<std::int64_t>(d - q * p);
+  if (rest < 0) {
+    --q;
+    rest += p;
+  } else if (rest >= static_cast<std::int64_t>(p)) {
+    ++q;
+    rest -= p;
+  }
+  r = static_cast<std::uint64_t>(rest);
+  return q;
+}
+
+void Scan::skipSieve(std::uint64_t gap) {
+  for (Entry& e : sieve_) {
+    if (e.offset >= gap) {
+      e.offset = static_cast<std::uint32_t>(e.offset - gap);
+      continue;
+    }
+    // The multiples at offset, offset + p, .. below the gap are skipped:
+    // q + 1 of them, with gap - 1 - offset = q p + r.
+    const std::uint64_t d = gap - 1 - e.offset;
+    std::uint64_t r = d;
+    const std::uint64_t q = d < e.p ? 0 : QuotientOf(d, e.p, r);
+    e.offset = static_cast<std::uint32_t>(e.p - 1 - r);
+    if (e.ord != 0) {
+      // Each multiple steps the count by 1 (p = 1 mod ord).
+      std::uint64_t steps = q;
+      if (steps >= e.ord) QuotientOf(q, e.ord, steps);
+      std::uint64_t count = e.count + steps + 1;
+      while (count >= e.ord) count -= e.ord;
+      e.count = static_cast<std::uint32_t>(count);
+    }
+  }
+  sieveNext_ += gap;
+}
+
 void Scan::sieve(u64 size, std::uint32_t lastBaseMin) {
   std::memset(flags_.data(), 0, size);
   std::uint8_t* flags = flags_.data();
   const bool base2 = lastBaseMin >= 2;
   for (Entry& e : sieve_) {
     u64 pos = e.offset;
+    if (pos >= size) {
+      // No multiple in the block (most primes of a short block).
+      e.offset = static_cast<std::uint32_t>(pos - size);
+      continue;
+    }
     if (e.p <= lastBaseMin || !base2 || e.ord == 0) {
       // A base that divides n rejects it; without base 2 a factor only
       // rules out the proof of primality.

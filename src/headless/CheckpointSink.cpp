@@ -40,18 +40,44 @@ bool CheckpointSink::write(std::string_view rows) {
   return true;
 }
 
-void CheckpointSink::reached(const platform::Number& next, const RowCounts& counts) {
-  if (out_.cut() || failed()) return;  // the run ends where the output was cut, or failed
+bool CheckpointSink::takeBoundary(const platform::Number& next, const RowCounts& counts) {
   next_ = next;
   counts_ = counts;
   lengthAtNext_ = out_.length();
   crcAtNext_ = crc_;
-  if (!haveNext_) out_.startAt(RowMark{lengthAtNext_, next_, counts_});
+  const bool first = !haveNext_;
   haveNext_ = true;
+  return first;
+}
+
+void CheckpointSink::checkpointWhenDue() {
+  if (!checkpointPath_.empty() && Clock::now() - lastCheckpoint_ >= every_) checkpoint();
+}
+
+void CheckpointSink::reached(const platform::Number& next, const RowCounts& counts) {
+  if (out_.cut() || failed()) return;  // the run ends where the output was cut, or failed
+  if (takeBoundary(next, counts)) out_.startAt(RowMark{lengthAtNext_, next_, counts_});
   out_.finishNumber();  // a full block goes out, this boundary marked
-  if (!checkpointPath_.empty() && Clock::now() - lastCheckpoint_ >= every_) {
-    checkpoint();
+  checkpointWhenDue();
+}
+
+bool CheckpointSink::writeUpTo(std::string_view rows, const platform::Number& next,
+                               const RowCounts& counts) {
+  if (failed()) return false;
+  if (!haveNext_ || out_.cut()) {
+    // No boundary before these rows to write them after.
+    if (!write(rows)) return false;
+    reached(next, counts);
+    return true;
   }
+  if (!checkpointPath_.empty()) crc_ = Crc32(rows, crc_);
+  // The rows waiting go out at the last boundary taken, so the new one is
+  // taken after the rows are handed over.
+  out_.finishedRows(rows, RowMark{out_.length() + rows.size(), next, counts});
+  if (out_.cut() || failed()) return true;  // the run ends where the output was cut, or failed
+  takeBoundary(next, counts);
+  checkpointWhenDue();
+  return true;
 }
 
 bool CheckpointSink::keepGoing() {

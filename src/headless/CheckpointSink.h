@@ -35,6 +35,10 @@ class CheckpointSink final : public RowSink {
 
   bool write(std::string_view rows) override;
   void reached(const platform::Number& next, const RowCounts& counts) override;
+  /// The rows go to the output from where they are when they are many
+  /// (RowWriter::finishedRows), not copied into its buffer.
+  bool writeUpTo(std::string_view rows, const platform::Number& next,
+                 const RowCounts& counts) override;
   /// Writes the finished rows and the progress line ten times a second;
   /// false once a stop signal has come.
   bool keepGoing() override;
@@ -53,6 +57,11 @@ class CheckpointSink final : public RowSink {
   CheckpointData base_;         ///< what the checkpoint held when the run began
   std::optional<std::string> failure_;  ///< why the checkpoint could not be written
 
+  /// Takes `next` and `counts` as the last boundary reached, the output's
+  /// length and CRC-32 there; true when it is the first.
+  bool takeBoundary(const platform::Number& next, const RowCounts& counts);
+  /// Writes the checkpoint when one is kept and its time has come.
+  void checkpointWhenDue();
   /// Records the checkpoint's failure and ends the output.
   void FailCheckpoint(const std::string& failure);
   /// The rows or the checkpoint failed: the scan is to end.

@@ -52,21 +52,31 @@ constexpr Offset kNoStop = ~Offset{0};
 constexpr std::size_t kPublishBytes = 32 * 1024;
 constexpr auto kPublishEvery = std::chrono::milliseconds(20);
 /// The batch engine makes rows far faster than a window: it publishes in
-/// larger pieces, so that the writer wakes less often.
-constexpr std::size_t kBatchPublishBytes = 256 * 1024;
-/// One worker publishes larger pieces still: each wakes the writer, and a
-/// wake costs the worker some 30 microseconds on a virtual machine; there
-/// are no chunks ahead whose rows would add up.
-constexpr std::size_t kOneWorkerPublishBytes = 1024 * 1024;
+/// larger pieces, so that the writer wakes less often (a wake costs the
+/// worker some 30 microseconds on a virtual machine). The head's pieces go
+/// to the output from the worker's buffer, so their size costs no copy.
+constexpr std::size_t kBatchPublishBytes = 1024 * 1024;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
+
+/// Rows published together: they end at the boundary before `next`, and
+/// `counts` counts every row of the chunk up to there.
+struct Piece {
+  std::string rows;
+  Number next;
+  RowCounts counts;
+};
 
 /// One chunk of the stretch; the worker and the writer share it under the
 /// engine's mutex.
 struct Chunk {
   Number first;
   Number last;
-  std::string published;     ///< rows published and not yet written
+  /// Rows published and not yet written, in order: each piece is the buffer
+  /// its worker filled, handed on as it is (the writer writes it from there
+  /// and hands the buffer back for reuse).
+  std::vector<Piece> published;
+  std::size_t publishedBytes = 0;  ///< bytes of rows in `published`
   Number publishedNext;      ///< rows of every number below this are published
   RowCounts publishedCounts;  ///< counts of every row published so far
   bool finished = false;
@@ -107,11 +117,16 @@ struct Engine {
   std::size_t buffered = 0;      ///< bytes published and not yet taken by the writer
   std::size_t peakBuffered = 0;  ///< the most `buffered` ever was
 
-  /// Appends published rows to a chunk (under the mutex).
-  void publishInto(Chunk& chunk, std::string_view rows) {
-    chunk.published.append(rows);
+  /// Publishes the rows in `rows` (its buffer goes with them) up to the
+  /// boundary before `next` (under the mutex).
+  void publishInto(Chunk& chunk, std::string&& rows, const Number& next, const RowCounts& counts) {
+    chunk.publishedNext = next;
+    chunk.publishedCounts = counts;
+    if (rows.empty()) return;
     buffered += rows.size();
     peakBuffered = std::max(peakBuffered, buffered);
+    chunk.publishedBytes += rows.size();
+    chunk.published.push_back(Piece{std::move(rows), next, counts});
   }
 
   /// The batch engine for the plan's options, or null where it declines
@@ -229,39 +244,29 @@ struct ChunkScan {
       : engine(e), index(i), chunk(c), pseudoBefore(before), pseudoCount(before),
         readyNext(c.first) {}
 
-  void publish(std::size_t bytes, const Number& nextN, const RowCounts& upTo) {
+  /// Publishes every row of the buffer, which end at the boundary before
+  /// `nextN`, and takes a buffer the writer is done with in its place.
+  void publish(const Number& nextN, const RowCounts& upTo) {
     std::unique_lock lock(engine.mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
     chunk.room.wait(lock, [&] {
-      return index == engine.head || chunk.published.size() < engine.bufferCap ||
-             chunk.stop.load();
+      return index == engine.head || chunk.publishedBytes < engine.bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
     if (holdAhead && index != engine.head && local.size() < engine.bufferCap / 2) {
       // A chunk ahead of the head keeps its rows in its own buffer, which
       // goes to the writer whole once the chunk is the head or finished:
-      // its rows are not copied into the published ones piece by piece.
+      // its rows are not cut into pieces it does not need.
       return;
     }
-    const bool whole = bytes == local.size() && chunk.published.empty();
-    if (whole) {
-      // All of the buffer: handed over as it is, and a buffer the writer
-      // is done with taken in its place.
-      chunk.published.swap(local);
-      engine.buffered += bytes;
-      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
-      engine.takeSpare(local);
-      local.reserve(reserveBytes);
-    } else {
-      engine.publishInto(chunk, std::string_view(local).substr(0, bytes));
-    }
-    chunk.publishedNext = nextN;
-    chunk.publishedCounts = upTo;
+    engine.publishInto(chunk, std::move(local), nextN, upTo);
+    local.clear();
+    engine.takeSpare(local);
     const bool isHead = index == engine.head;
     lock.unlock();
+    if (!engine.plan.quiet) local.reserve(reserveBytes);
     if (isHead) engine.writerWake.notify_one();
-    if (!whole) local.erase(0, bytes);
-    ready -= bytes;
+    ready = 0;
     lastPublish = Clock::now();
   }
 
@@ -273,7 +278,7 @@ struct ChunkScan {
     readyCounts = counts;
     if (ready >= publishBytes ||
         (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
-      publish(ready, readyNext, readyCounts);
+      publish(readyNext, readyCounts);
     }
   }
 
@@ -379,10 +384,11 @@ void ChunkScan::WatchRows(ui::Form1& form, OnRow& onRow) {
       while (list->listCount() > 1) list->removeItem(0);
     };
   }
+  // A single number's verdict, when the run gives it (as lbPrimeCnt shows
+  // it).
   form.lbPrimeCnt.observer = [&form, &onRow](platform::Change change) {
-    if (change != platform::Change::Caption) return;
-    const std::string& caption = form.lbPrimeCnt.caption();
-    if (caption == "Prime" || caption == "Composite") onRow(kListNames.size(), caption);
+    if (change != platform::Change::Caption || !form.state.verdict) return;
+    onRow(kListNames.size(), std::string(VerdictText(*form.state.verdict)));
   };
 }
 
@@ -420,9 +426,13 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   };
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
-  const std::size_t publishBytes =
-      engine.plan.jobs <= 1 ? kOneWorkerPublishBytes : kBatchPublishBytes;
-  reserveBytes = publishBytes + (128 << 10);
+  const std::size_t publishBytes = kBatchPublishBytes;
+  // A chunk ahead of the head holds up to half its share before it
+  // publishes, and a block's rows past that: room for them from the start,
+  // so that its buffer never grows by copying (every buffer is alike for
+  // reuse, and none is given up for a larger one).
+  const std::size_t held = engine.plan.jobs <= 1 ? 0 : engine.bufferCap / 2;
+  reserveBytes = held + publishBytes + (128 << 10);
   holdAhead = true;
   if (!engine.plan.quiet) {
     // A buffer the writer is done with, rather than fresh pages per chunk.
@@ -451,39 +461,31 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
 }
 
 void ChunkScan::finish() {
+  bool isHead = false;
   {
     std::unique_lock lock(engine.mutex);
     chunk.room.wait(lock, [&] {
-      return index == engine.head || chunk.published.size() < engine.bufferCap ||
-             chunk.stop.load();
+      return index == engine.head || chunk.publishedBytes < engine.bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) return;
     if (failed) {
-      engine.publishInto(chunk, std::string_view(local).substr(0, ready));
-      chunk.publishedNext = readyNext;
-      chunk.publishedCounts = readyCounts;
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
-    } else if (chunk.published.empty() && local.capacity() >= kPublishBytes) {
-      // The buffer itself goes to the writer, which hands it on for reuse.
-      engine.buffered += local.size();
-      engine.peakBuffered = std::max(engine.peakBuffered, engine.buffered);
-      chunk.published.swap(local);
-      chunk.publishedNext = chunk.last + 1;
-      chunk.publishedCounts = counts;
+      local.resize(ready);
+      engine.publishInto(chunk, std::move(local), readyNext, readyCounts);
     } else {
-      engine.publishInto(chunk, local);
-      chunk.publishedNext = chunk.last + 1;
-      chunk.publishedCounts = counts;
+      engine.publishInto(chunk, std::move(local), chunk.last + 1, counts);
     }
     chunk.failed = failed;
     if (failed) chunk.message = message;
     chunk.notes = std::move(notes);
     chunk.pseudoReports = pseudoCount - pseudoBefore;
     chunk.finished = true;
+    isHead = index == engine.head;
   }
-  // The writer looks at a chunk that becomes the head by itself.
-  engine.writerWake.notify_one();
+  // The writer looks at a chunk that becomes the head by itself: only the
+  // head's end wakes it.
+  if (isHead) engine.writerWake.notify_one();
 }
 
 void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
@@ -541,9 +543,13 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 }
 
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
-/// written keeps its rows until it is written, and waits once it holds a
-/// chunk's share of the buffer: so a chunk's rows should fit into about
-/// half of it (`rowBytes`), or the workers ahead stall. On one worker every
+/// written keeps its rows in one buffer up to half its share of the
+/// buffer, and waits once it holds all of it: so a chunk's rows should
+/// come to less than half its share, or it needs a second buffer (twice the
+/// memory) or stalls. `rowBytes` of rows by the estimate, which counts the
+/// primes' rows twice over, are about 0.6 times as many in fact. Each chunk
+/// costs its worker a walk over every sieve prime to move its sieve on (and
+/// one per block): fewer, larger chunks cost fewer walks. On one worker every
 /// chunk is the head and publishes as it goes: the stretch is one chunk (up
 /// to 2^26 numbers), whose sieve is set up once, for its whole length.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
@@ -552,7 +558,9 @@ std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& 
     return static_cast<std::uint64_t>(
         std::clamp<Offset>(count, batch::BlockScan::kBlock, Offset{1} << 26));
   }
-  Offset perChunk = count / (static_cast<Offset>(jobs) * 64);
+  // Some 16 chunks per worker at least: a chunk takes a millisecond or
+  // so, and the last ones leave little idle time at the end.
+  Offset perChunk = count / (static_cast<Offset>(jobs) * 16);
   if (!plan.quiet) {
     // `rowBytes` of rows, by the rows of the range's end.
     const double bytes = std::max(engine.rowBytesPerNumber(plan.last), 1.0);
@@ -581,15 +589,16 @@ void CutIntoChunks(Engine& engine, int jobs) {
   // stay within the memory of a few workers.
   const std::size_t ahead = engine.batchEngine ? 2 : 4;
   engine.window = static_cast<Offset>(jobs) * ahead;
-  engine.bufferCap =
-      engine.batchEngine
+  engine.bufferCap = engine.batchEngine
           ? std::clamp<std::size_t>(kBufferBudget / 4 / (static_cast<std::size_t>(jobs) * ahead),
                                     kPublishBytes, 2 * kChunkBufferBytes)
           : std::clamp<std::size_t>(kBufferBudget / (static_cast<std::size_t>(jobs) * ahead),
                                     kPublishBytes, kChunkBufferBytes);
   engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
                     : engine.batchEngine
-                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 2,
+                        // three quarters of a chunk's share by the estimate:
+                        // under half of it in fact
+                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 4 * 3,
                                             engine.count, jobs)
                         : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
@@ -600,7 +609,7 @@ void CutIntoChunks(Engine& engine, int jobs) {
 
 /// What the writer took from the head chunk in one look at it.
 struct HeadTake {
-  std::string rows;      ///< rows published since the last look
+  std::vector<Piece> pieces;  ///< rows published since the last look
   Number nextN;          ///< rows of every number below this are taken
   RowCounts counts;      ///< counts of the chunk's rows taken so far
   bool finished = false;  ///< the chunk is over: the fields below are set
@@ -625,8 +634,9 @@ void TakeFromHead(Engine& engine, const Number& reachedN, HeadTake& take) {
   engine.writerWake.wait_for(lock, kWriterWake, headReady);
   if (engine.head >= engine.next) return;
   Chunk& chunk = engine.at(engine.head);
-  take.rows.swap(chunk.published);
-  engine.buffered -= take.rows.size();
+  take.pieces.swap(chunk.published);
+  engine.buffered -= chunk.publishedBytes;
+  chunk.publishedBytes = 0;
   take.nextN = chunk.publishedNext;
   take.counts = chunk.publishedCounts;
   take.finished = chunk.finished;
@@ -640,14 +650,17 @@ void TakeFromHead(Engine& engine, const Number& reachedN, HeadTake& take) {
   }
 }
 
-/// Hands a row buffer the writer is done with back for the workers to reuse.
-void Recycle(Engine& engine, std::string& rows, int jobs) {
-  if (rows.capacity() < kPublishBytes) return;
-  rows.clear();
+/// Hands the row buffers the writer is done with back for the workers to
+/// reuse.
+void Recycle(Engine& engine, std::vector<Piece>& pieces, int jobs) {
   std::lock_guard lock(engine.mutex);
-  if (engine.spare.size() < static_cast<std::size_t>(jobs) * 4 + 4) {
-    engine.spare.push_back(std::move(rows));
+  for (Piece& piece : pieces) {
+    if (piece.rows.capacity() < kPublishBytes) continue;
+    if (engine.spare.size() >= engine.window + static_cast<std::size_t>(jobs) + 2) break;
+    piece.rows.clear();
+    engine.spare.push_back(std::move(piece.rows));
   }
+  pieces.clear();
 }
 
 /// Drops the written head chunk, counting its pseudoprime reports; the next
@@ -699,17 +712,28 @@ Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered
     if (engine.head == engine.chunkCount) break;
     HeadTake take;
     TakeFromHead(engine, reachedN, take);
-    if (!take.rows.empty() && !writer.write(take.rows)) {
+    RowCounts total = written;
+    total += take.counts;
+    // Each piece of rows ends at a number boundary.
+    bool refused = false;
+    for (const Piece& piece : take.pieces) {
+      RowCounts upTo = written;
+      upTo += piece.counts;
+      if (!writer.writeUpTo(piece.rows, piece.next, upTo)) {
+        refused = true;
+        break;
+      }
+      reachedN = piece.next;
+    }
+    if (refused) {
       end = RowsRefusedOutcome();
       break;
     }
-    Recycle(engine, take.rows, jobs);
-    RowCounts total = written;
-    total += take.counts;
     if (take.nextN != reachedN || take.finished) {
       reachedN = take.nextN;
       writer.reached(take.nextN, total);
     }
+    Recycle(engine, take.pieces, jobs);
     if (take.finished) {
       for (const std::string& note : take.notes) std::fputs(note.c_str(), stderr);
       written = total;

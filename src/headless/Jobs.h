@@ -62,6 +62,14 @@ class RowSink {
     (void)next;
     (void)counts;
   }
+  /// Writes rows that end at a number boundary, and says that boundary as
+  /// reached does; false ends the scan (the output failed).
+  [[nodiscard]] virtual bool writeUpTo(std::string_view rows, const platform::Number& next,
+                                       const RowCounts& counts) {
+    if (!write(rows)) return false;
+    reached(next, counts);
+    return true;
+  }
   /// Asked several times a second; false stops the scan (an interrupt).
   [[nodiscard]] virtual bool keepGoing() { return true; }
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "headless/HeadlessPlatform.h"
+#include "headless/MessageText.h"
 #include "headless/Progress.h"
 #include "headless/ResumeLine.h"
 #include "headless/RowWriter.h"
@@ -195,14 +196,14 @@ class OneWorkerRun {
     }
   }
 
-  /// A single number's verdict, from the caption of lbPrimeCnt.
+  /// A single number's verdict, when the run gives it (as lbPrimeCnt
+  /// shows it).
   void observeVerdict() {
     if (options_.isSet(ScanOption::Quiet) || !ListsOption(options_)[kVerdictRows]) return;
     form_.lbPrimeCnt.observer = [this, format = FormatOption(options_)](platform::Change change) {
       if (change != platform::Change::Caption) return;
-      const std::string& caption = form_.lbPrimeCnt.caption();
-      if (caption == "Prime" || caption == "Composite") {
-        out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, caption);
+      if (const std::optional<bool>& verdict = form_.state.verdict) {
+        out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, VerdictText(*verdict));
       }
       stopOnFailedWrite();
     };
@@ -221,13 +222,19 @@ class OneWorkerRun {
     host_.onStopAtOnce = [this, &progress](int signal) {
       out_.flushFinished();
       progress.clear();
-      if (out_.failure()) return;  // no row after the failure: no resume line either
-      const Number from = out_.cut()     ? out_.cut()->next
-                          : lastFinished_ ? *lastFinished_ + 1
-                                          : form_.state.startN;
-      PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
+      const Outcome end = StoppedAtOnceOutcome(out_.failure(), signal);
+      if (out_.failure()) {
+        // No row after the failure, so no resume line either: the run ends
+        // as its failed write, whatever signals came after it.
+        if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
+      } else {
+        const Number from = out_.cut()     ? out_.cut()->next
+                            : lastFinished_ ? *lastFinished_ + 1
+                                            : form_.state.startN;
+        PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
+      }
       std::fflush(stderr);
-      std::_Exit(128 + signal);
+      std::_Exit(end.status());
     };
   }
 

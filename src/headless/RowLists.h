@@ -20,6 +20,9 @@ inline constexpr std::size_t kPrimeList = 0;
 inline constexpr std::size_t kCompositeList = 1;
 inline constexpr std::size_t kVerdictRows = 5;
 
+/// The text of a single number's verdict row: "Prime" or "Composite".
+constexpr std::string_view VerdictText(bool prime) { return prime ? "Prime" : "Composite"; }
+
 /// One bit per name of kRowListNames: set when its rows are written.
 using RowLists = std::bitset<kRowListNames.size()>;
 

@@ -85,7 +85,21 @@ void RowWriter::finishNumber() {
   if (finished_ >= block_) flushFinished();
 }
 
-void RowWriter::write(std::size_t size) {
+void RowWriter::finishedRows(std::string_view rows, const RowMark& end) {
+  if (rows.size() < kDirectBytes || finished_ != buffer_.size()) {
+    finishedRows(rows);
+    if (finished_ >= block_) write(finished_, end);
+    return;
+  }
+  // The rows waiting go first, at the boundary markFinished tells (the
+  // one before these rows), then these rows from the engine's buffer.
+  flushFinished();
+  length_ += rows.size();
+  if (cut_ || failure_ || abandoned_) return;
+  writeOut(rows, end);
+}
+
+void RowWriter::write(std::size_t size, std::optional<RowMark> knownEnd) {
   if (cut_ || failure_ || abandoned_) {
     // Nothing after a cut or a failure goes out.
     buffer_.clear();
@@ -94,11 +108,22 @@ void RowWriter::write(std::size_t size) {
   }
   if (size == 0) return;
   std::optional<RowMark> end;
-  if (size == finished_ && markFinished) {
-    RowMark mark = markFinished();
+  if (size == finished_ && (knownEnd || markFinished)) {
+    RowMark mark = knownEnd ? std::move(*knownEnd) : markFinished();
     if (mark.length == written_ + size) end = std::move(mark);
   }
+  if (!writeOut(std::string_view(buffer_).substr(0, size), std::move(end))) {
+    buffer_.clear();
+    finished_ = 0;
+    return;
+  }
+  buffer_.erase(0, size);
+  finished_ -= std::min(finished_, size);
+}
+
+bool RowWriter::writeOut(std::string_view rows, std::optional<RowMark> end) {
   if (beforeWrite) beforeWrite();
+  const std::size_t size = rows.size();
   std::size_t done = 0;
   std::size_t stop = size;  // where this write ends: the size, or a cut
   std::optional<RowMark> cut;
@@ -106,7 +131,7 @@ void RowWriter::write(std::size_t size) {
   while (done < stop) {
     if (!looked && end && pastGrace()) {
       looked = true;
-      cut = boundaryFrom(done, size, *end);
+      cut = boundaryFrom(rows, done, *end);
       if (cut) stop = static_cast<std::size_t>(cut->length - written_);
       if (done == stop) break;
     }
@@ -114,25 +139,22 @@ void RowWriter::write(std::size_t size) {
     // Once stopping, a call hands over no more than a slow pipe takes in a
     // moment, so that the cut is looked for in time.
     const std::size_t most = stopping_ ? kStopWriteBytes : kWriteBytes;
-    const ssize_t n = ::write(fd_, buffer_.data() + done, std::min(stop - done, most));
+    const ssize_t n = ::write(fd_, rows.data() + done, std::min(stop - done, most));
     if (stopping_) stopWrites_ += Clock::now() - began;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       fail(n < 0 ? errno : EIO);
-      return;
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
   written_ += stop;
   if (cut) {
     cut_ = std::move(cut);
-    buffer_.clear();
-    finished_ = 0;
-    return;
+    return false;
   }
-  buffer_.erase(0, size);
-  finished_ -= std::min(finished_, size);
   lastMark_ = std::move(end);
+  return true;
 }
 
 bool RowWriter::pastGrace() {
@@ -143,7 +165,7 @@ bool RowWriter::pastGrace() {
   return stopWrites_ >= kStopGrace;
 }
 
-std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t size,
+std::optional<RowMark> RowWriter::boundaryFrom(std::string_view rows, std::size_t from,
                                                const RowMark& end) const {
   // The rows are counted from the boundary at the start of the buffer.
   if (!lastMark_ || lastMark_->length != written_) return std::nullopt;
@@ -154,7 +176,6 @@ std::optional<RowMark> RowWriter::boundaryFrom(std::size_t from, std::size_t siz
   Offset numbers = 0;
   bool belowTwo = start.next < two;  // numbers below 2 are not tested
   std::optional<RowMark> found;
-  const std::string_view rows = std::string_view(buffer_).substr(0, size);
   std::size_t at = 0;
   while (at < rows.size()) {
     const std::size_t lineEnd = rows.find('\n', at);

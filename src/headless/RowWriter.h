@@ -52,6 +52,9 @@ inline constexpr std::size_t kWriteBytes = 64 * 1024;
 inline constexpr std::size_t kStopWriteBytes = 1024;
 /// How long the writes after a stop may take before the output is cut.
 inline constexpr std::chrono::milliseconds kStopGrace{300};
+/// Finished rows handed over in pieces of at least this size go to the
+/// output from the engine's own buffer, not through the writer's.
+inline constexpr std::size_t kDirectBytes = 128 * 1024;
 
 /// A number boundary in the output.
 struct RowMark {
@@ -113,6 +116,12 @@ class RowWriter {
     length_ += rows.size();
     finished_ = buffer_.size();
   }
+  /// Rows that make whole numbers and end at the boundary `end`, after the
+  /// rows added before (all of them finished). A piece of kDirectBytes or
+  /// more is written from where it is, after the rows waiting, rather than
+  /// copied into the buffer; a smaller one is added and goes out as
+  /// finishNumber says.
+  void finishedRows(std::string_view rows, const RowMark& end);
   /// The file descriptor the rows go to.
   [[nodiscard]] int fd() const { return fd_; }
   /// Bytes in the file once every row added is written: the base and all
@@ -152,12 +161,18 @@ class RowWriter {
  private:
   using Clock = std::chrono::steady_clock;
 
-  /// Writes the first `size` bytes of the buffer and drops them.
-  void write(std::size_t size);
-  /// The first number boundary at or after `from` bytes of the buffer, up to
-  /// `end` (the boundary `size` bytes in), or nothing when the boundaries
-  /// cannot be told for sure.
-  [[nodiscard]] std::optional<RowMark> boundaryFrom(std::size_t from, std::size_t size,
+  /// Writes the first `size` bytes of the buffer and drops them; the
+  /// boundary at the end of the finished rows is `knownEnd` when given,
+  /// else what markFinished says.
+  void write(std::size_t size, std::optional<RowMark> knownEnd = std::nullopt);
+  /// Writes `rows`, which end at `end` when it is known, unless a cut or a
+  /// failure ends the output first; false when it did (nothing more goes
+  /// out then).
+  bool writeOut(std::string_view rows, std::optional<RowMark> end);
+  /// The first number boundary at or after `from` bytes of `rows` (the
+  /// next rows to go out), up to `end` (the boundary at their end), or
+  /// nothing when the boundaries cannot be told for sure.
+  [[nodiscard]] std::optional<RowMark> boundaryFrom(std::string_view rows, std::size_t from,
                                                     const RowMark& end) const;
   /// Whether the writes since a stop have used up kStopGrace.
   bool pastGrace();

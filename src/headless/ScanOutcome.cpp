@@ -98,6 +98,11 @@ Outcome WriteFailedOutcome(int error) {
   return outcome;
 }
 
+Outcome StoppedAtOnceOutcome(const std::optional<int>& writeError, int signal) {
+  if (writeError) return WriteFailedOutcome(*writeError);
+  return CutOutcome(platform::Number(), RowCounts{}, signal);
+}
+
 Outcome CheckpointFailedOutcome(const std::string& failure) {
   Outcome outcome;
   outcome.kind = EndKind::WriteFailed;

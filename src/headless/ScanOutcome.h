@@ -94,6 +94,11 @@ struct Outcome {
 /// The outcome of a write of the rows that failed with `error` (errno).
 [[nodiscard]] Outcome WriteFailedOutcome(int error);
 
+/// How a run that a second stop signal ends at once comes out: as its
+/// failed write when the rows could not be written (`writeError`, the
+/// errno; the signals came after it), else interrupted by the first signal.
+[[nodiscard]] Outcome StoppedAtOnceOutcome(const std::optional<int>& writeError, int signal);
+
 /// The outcome of a checkpoint that could not be written, for `failure`.
 [[nodiscard]] Outcome CheckpointFailedOutcome(const std::string& failure);
 

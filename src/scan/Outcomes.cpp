@@ -125,6 +125,7 @@ void CompositeEntry(ui::Form1& form, ScanRun& run) {
 
 void RejectionPath(ui::Form1& form, ScanRun& run) {
   if (run.singleNumber) {
+    form.state.verdict = false;
     form.lbPrimeCnt.setCaption("Composite");
     CompositeEntry(form, run);
     return;
@@ -150,6 +151,7 @@ void RejectionPath(ui::Form1& form, ScanRun& run) {
 
 void AcceptancePath(ui::Form1& form, ScanRun& run) {
   if (run.singleNumber) {
+    form.state.verdict = true;
     form.lbPrimeCnt.setCaption("Prime");
     PrimeEntry(form, run);
     return;

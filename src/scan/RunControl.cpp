@@ -174,6 +174,7 @@ RunEnd Pop(ui::Form1& form) {
 void InitialState(ui::Form1& form) {
   ui::FormRunState& s = form.state;
   s.isRunning = true;
+  s.verdict.reset();
   form.Timer1.setTimerEnabled(true);
   timing::Timer1_Timer(form);
   if (s.resumeN == 0) {

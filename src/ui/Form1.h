@@ -50,6 +50,9 @@ struct FormRunState {
   /// Base 6 residue text of the last number that passed the filter: "1;" or
   /// "5;", and in single-number mode any residue ("3;" for 9).
   std::string b6;
+  /// The verdict on the number of a single-number run (true: prime), set
+  /// as lbPrimeCnt shows it; none from the start of every run until then.
+  std::optional<bool> verdict;
 
   float startTick = 0;  ///< tick count (ms) at the start of the current fresh run
   float lastTick = 0;   ///< elapsed ms at the previous clock tick

@@ -4,13 +4,16 @@
 // with their messages reworded.
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "headless/ScanCommand.h"
+#include "headless/ScanOutcome.h"
 #include "scan/RunEnd.h"
 #include "support/FreshWindow.h"
 #include "ui/Form1.h"
@@ -58,6 +61,30 @@ TEST(ExitStatus, FollowsHowTheRunEndedNotItsMessage) {
     EXPECT_EQ(headless::ExitStatus(end, SIGINT), c.status);
     // The signal that stopped the run shows in its status, and only there.
     EXPECT_EQ(headless::ExitStatus(end, SIGTERM), c.status == 130 ? 143 : c.status);
+  }
+}
+
+// A second stop signal ends the run at once: after a failed write of the
+// rows it ends as that failure (a closed pipe quietly), not as a stop.
+TEST(ExitStatus, AStopAtOnceAfterAFailedWriteEndsAsTheFailure) {
+  struct Case {
+    const char* name;
+    std::optional<int> writeError;
+    int signal;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"rows written", std::nullopt, SIGINT, 130, ""},
+      {"rows written, SIGTERM first", std::nullopt, SIGTERM, 143, ""},
+      {"a full disk", ENOSPC, SIGINT, 1, "cannot write the results: No space left on device"},
+      {"a closed pipe", EPIPE, SIGTERM, 141, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const headless::Outcome end = headless::StoppedAtOnceOutcome(c.writeError, c.signal);
+    EXPECT_EQ(end.status(), c.status);
+    EXPECT_EQ(end.error, c.error);
   }
 }
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "headless/RowWriter.h"
@@ -119,6 +121,47 @@ TEST(RowCut, AStopCutsASlowOutputAtANumberBoundary) {
     const int last = std::stoi(cut->next.toText()) - 1;
     ASSERT_GT(last, 0);
     ASSERT_LT(last, c.numbers);
+    const Rows before = RowsUpTo(last);
+    EXPECT_EQ(got, before.text);
+    EXPECT_EQ(cut->length, before.text.size());
+    EXPECT_EQ(cut->counts.rows, before.counts.rows);
+    EXPECT_EQ(cut->counts.tested, before.counts.tested);
+  }
+}
+
+// Rows handed over in pieces, a large one written from the engine's own
+// buffer: without a stop every byte goes out in order; with one, the cut
+// falls at a number boundary inside the large piece, with its counts.
+TEST(RowCut, APieceWrittenFromItsOwnBufferIsCutAtANumberBoundary) {
+  const Rows head = RowsUpTo(10);
+  const Rows all = RowsUpTo(8000);
+  const std::string_view rest = std::string_view(all.text).substr(head.text.size());
+  ASSERT_GE(rest.size(), headless::kDirectBytes);
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "a stop" : "no stop");
+    SlowReader reader;
+    std::optional<RowMark> cut;
+    {
+      headless::RowWriter out(reader.writeEnd());
+      out.stopRequested = [stop] { return stop; };
+      out.startAt(RowMark{0, Number(1), {}});
+      // What the sink says before the large piece: the boundary after 10.
+      out.markFinished = [&] { return RowMark{head.text.size(), Number(11), head.counts}; };
+      out.finishedRows(head.text, RowMark{head.text.size(), Number(11), head.counts});
+      out.finishedRows(rest, RowMark{all.text.size(), Number(8001), all.counts});
+      out.flushAll();
+      cut = out.cut();
+      if (!stop) EXPECT_EQ(out.length(), all.text.size());
+    }
+    const std::string got = reader.finish();
+    ASSERT_EQ(cut.has_value(), stop);
+    if (!stop) {
+      EXPECT_EQ(got, all.text);
+      continue;
+    }
+    const int last = std::stoi(cut->next.toText()) - 1;
+    ASSERT_GT(last, 10);
+    ASSERT_LT(last, 8000);
     const Rows before = RowsUpTo(last);
     EXPECT_EQ(got, before.text);
     EXPECT_EQ(cut->length, before.text.size());
