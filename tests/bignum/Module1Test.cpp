@@ -27,17 +27,8 @@ std::mt19937_64 SeededEngine() {
 
 std::string Hex(u128 v) { return reliability::ToHexText(v); }
 
-/// The oracle: square-and-multiply on unsigned __int128 (m < 2^64).
-u64 PowMod(u64 b, u64 e, u64 m) {
-  u128 r = 1 % m;
-  u128 x = b % m;
-  while (e != 0) {
-    if (e & 1) r = r * x % m;
-    x = x * x % m;
-    e >>= 1;
-  }
-  return static_cast<u64>(r);
-}
+/// The oracle's power on machine words (m < 2^64).
+u64 PowMod(u64 b, u64 e, u64 m) { return static_cast<u64>(reliability::PowMod(b, e, m)); }
 
 using testsupport::BytePath;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reliability/Oracle.h"
 #include "scan/ScanFixture.h"
 
 namespace {
@@ -16,16 +17,8 @@ namespace {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-u64 PowMod(u64 b, u64 e, u64 m) {
-  u128 r = 1 % m;
-  u128 x = b % m;
-  while (e != 0) {
-    if (e & 1) r = r * x % m;
-    x = x * x % m;
-    e >>= 1;
-  }
-  return static_cast<u64>(r);
-}
+/// The oracle's power on machine words (m < 2^64).
+u64 PowMod(u64 b, u64 e, u64 m) { return static_cast<u64>(reliability::PowMod(b, e, m)); }
 
 /// Whether n (10 <= n < 2^64) passes every base 2 .. lastBase below n, as the
 /// test in mode "All" defines it: no base divides n, and b^n mod n is b or 0.
