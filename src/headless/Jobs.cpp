@@ -568,11 +568,14 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
 /// written keeps its rows in one buffer up to half its share of the
 /// buffer, and waits once it holds all of it: so a chunk's rows should
-/// come to less than half its share, or it needs a second buffer (twice the
-/// memory) or stalls. `rowBytes` of rows by the estimate, which counts the
+/// come to less than its share, or it stalls; past half of it they take a
+/// second buffer. `rowBytes` of rows by the estimate, which counts the
 /// primes' rows twice over, are about 0.6 times as many in fact. Each chunk
 /// costs its worker a walk over every sieve prime to move its sieve on (and
-/// one per block): fewer, larger chunks cost fewer walks. On one worker every
+/// one per block): fewer, larger chunks cost fewer walks, and near 10^11
+/// that walk outweighs the second buffer's memory (chunks of some nine
+/// tenths of the share against some half: 12% less wall time at 8 workers,
+/// 16% less CPU). On one worker every
 /// chunk is the head and publishes as it goes: the stretch is one chunk (up
 /// to 2^26 numbers), whose sieve is set up once, for its whole length.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
@@ -619,9 +622,9 @@ void CutIntoChunks(Engine& engine, int jobs) {
                                     kPublishBytes, kChunkBufferBytes);
   engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
                     : engine.batchEngine
-                        // three quarters of a chunk's share by the estimate:
-                        // under half of it in fact
-                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 4 * 3,
+                        // one and a half times a chunk's share by the
+                        // estimate: some nine tenths of it in fact
+                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 2 * 3,
                                             engine.count, jobs)
                         : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
