@@ -687,7 +687,7 @@ class Scan final : public BlockScan {
   Number next() const override { return Number::FromParts(false, next_, 0); }
 
   bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
-                 std::size_t byteLimit) override;
+                 std::size_t byteLimit, std::size_t* end = nullptr) override;
 
  private:
   struct Entry {
@@ -1023,7 +1023,7 @@ bool NearPowerOfTen(u128 low, u128 high) {
 }
 
 bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
-                     std::size_t byteLimit) {
+                     std::size_t byteLimit, std::size_t* end) {
   if (done()) return true;
   if (blockAt_ == blockSize_) {
     // A new block: its sieve, and its base count where it cannot change.
@@ -1050,8 +1050,18 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   std::string& out = rows != nullptr ? *rows : scratch_;
   // The rows are written at `at` into room grown ahead of it (the string
   // is cut back to `at` wherever another writer appends to it, and at the
-  // end): no append per piece of a row.
-  std::size_t at = rows != nullptr ? rows->size() : 0;
+  // end unless the caller carries the end in `end`): no append per piece
+  // of a row.
+  if (rows == nullptr) end = nullptr;
+  std::size_t at = end != nullptr ? *end : rows != nullptr ? rows->size() : 0;
+  // The rows so far end at `at`: in `*end`, or as the string's size.
+  auto finishRows = [&] {
+    if (end != nullptr) {
+      *end = at;
+    } else {
+      out.resize(rows != nullptr ? at : 0);
+    }
+  };
   auto room = [&](std::size_t need) -> char* {
     if (out.size() - at < need) out.resize(at + std::max<std::size_t>(need, 4096));
     return out.data() + at;
@@ -1074,7 +1084,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
   const std::size_t sizeAtStart = at;
   for (u64 j = blockAt_; j < size; ++j, countUp()) {
     if (rows != nullptr && at - sizeAtStart >= byteLimit) {
-      out.resize(at);
+      finishRows();
       blockAt_ = j;
       return true;
     }
@@ -1149,6 +1159,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       if (!perNumber.scanOne(Number::FromParts(false, n, 0))) {
         next_ = n;  // the rows end before n
         blockAt_ = blockSize_ = 0;
+        if (end != nullptr) *end = out.size();
         return false;
       }
       at = out.size();
@@ -1159,7 +1170,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     ++tally.tested;
     ++tally.primes;
   }
-  out.resize(rows != nullptr ? at : 0);
+  finishRows();
   blockAt_ = size;
   return true;
 }

@@ -152,8 +152,14 @@ class BlockScan {
   /// rows appended to `rows` (nothing when it is null), counted in `tally`;
   /// numbers it cannot finish go to perNumber. False when perNumber ended
   /// the scan (next() is then that number).
+  ///
+  /// With `end`, the rows are written at `*end` instead, over whatever the
+  /// string holds past it, and `*end` is moved past them; the string keeps
+  /// its grown size (at least `*end`), so a buffer reused this way is
+  /// zero-filled by its growth once, not once per row written into it.
+  /// perNumber then finds `rows` cut back to `*end`.
   [[nodiscard]] virtual bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
-                                       std::size_t byteLimit) = 0;
+                                       std::size_t byteLimit, std::size_t* end = nullptr) = 0;
 };
 
 /// What the single-number run of a number (`scan N`) comes to.

@@ -133,13 +133,15 @@ struct Engine {
   /// them; with the messages that putting the options in brought up.
   std::unique_ptr<batch::BatchEngine> batchEngine;
   std::vector<std::string> probeNotes;
-  /// Row buffers the writer is done with, emptied, for the workers to reuse
-  /// (no fresh buffer, and no fresh pages, per publication).
+  /// Row buffers the writer is done with, for the workers to reuse (no
+  /// fresh buffer, and no fresh pages, per publication). Each keeps its
+  /// size, its old bytes to be written over, so that it is not zero-filled
+  /// again.
   std::vector<std::string> spare;
 
   explicit Engine(const JobsPlan& p) : plan(p) {}
-  /// Gives `buffer` a row buffer the writer is done with, if there is one
-  /// (under the mutex).
+  /// Gives `buffer` a row buffer the writer is done with, if there is one,
+  /// with its old bytes (under the mutex).
   void takeSpare(std::string& buffer) {
     if (spare.empty()) return;
     buffer.swap(spare.back());
@@ -246,22 +248,33 @@ struct ChunkScan {
 
   /// Publishes every row of the buffer, which end at the boundary before
   /// `nextN`, and takes a buffer the writer is done with in its place.
-  void publish(const Number& nextN, const RowCounts& upTo) {
+  /// With `end`, the rows end there rather than at the buffer's size, and
+  /// the buffer taken keeps its size (its bytes are written over from
+  /// `*end`, then 0, and it is not zero-filled again); without it, the
+  /// buffer taken is emptied.
+  void publish(const Number& nextN, const RowCounts& upTo, std::size_t* end = nullptr) {
     std::unique_lock lock(engine.mutex);
     // A chunk ahead of the head holds a bounded amount of rows.
     chunk.room.wait(lock, [&] {
       return index == engine.head || chunk.publishedBytes < engine.bufferCap || chunk.stop.load();
     });
     if (chunk.stop.load()) throw WorkerStopped{};
-    if (holdAhead && index != engine.head && local.size() < engine.bufferCap / 2) {
+    if (holdAhead && index != engine.head &&
+        (end != nullptr ? *end : local.size()) < engine.bufferCap / 2) {
       // A chunk ahead of the head keeps its rows in its own buffer, which
       // goes to the writer whole once the chunk is the head or finished:
       // its rows are not cut into pieces it does not need.
       return;
     }
+    if (end != nullptr) local.resize(*end);
     engine.publishInto(chunk, std::move(local), nextN, upTo);
     local.clear();
     engine.takeSpare(local);
+    if (end != nullptr) {
+      *end = 0;
+    } else {
+      local.clear();
+    }
     const bool isHead = index == engine.head;
     lock.unlock();
     if (!engine.plan.quiet) local.reserve(reserveBytes);
@@ -271,14 +284,16 @@ struct ChunkScan {
   }
 
   /// Every row so far belongs to numbers below `nextN`; publishes them when
-  /// enough are ready or some time has passed.
-  void boundary(const Number& nextN, bool askClock, std::size_t publishBytes = kPublishBytes) {
-    ready = local.size();
+  /// enough are ready or some time has passed. With `end`, the rows end
+  /// there (as for publish).
+  void boundary(const Number& nextN, bool askClock, std::size_t publishBytes = kPublishBytes,
+                std::size_t* end = nullptr) {
+    ready = end != nullptr ? *end : local.size();
     readyNext = nextN;
     readyCounts = counts;
     if (ready >= publishBytes ||
         (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
-      publish(readyNext, readyCounts);
+      publish(readyNext, readyCounts, end);
     }
   }
 
@@ -434,6 +449,10 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   const std::size_t held = engine.plan.jobs <= 1 ? 0 : engine.bufferCap / 2;
   reserveBytes = held + publishBytes + (128 << 10);
   holdAhead = true;
+  // The rows end at `end`; past it, `local` keeps the size it grew to,
+  // whose bytes the engine writes over rather than zero-filling them
+  // again: a reused buffer pays its zero fill once.
+  std::size_t end = 0;
   if (!engine.plan.quiet) {
     // A buffer the writer is done with, rather than fresh pages per chunk.
     {
@@ -451,13 +470,17 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
     const bool ok =
         blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
-                          local.size() >= publishBytes
-                              ? publishBytes
-                              : publishBytes - std::min(local.size(), publishBytes - 4096));
+                          end >= publishBytes ? publishBytes
+                                              : publishBytes - std::min(end, publishBytes - 4096),
+                          &end);
     onWindow.absorb();
-    if (!ok) return;  // the window of the failing number left its boundary and tail
-    boundary(blocks->next(), true, publishBytes);
+    if (!ok) {
+      local.resize(end);
+      return;  // the window of the failing number left its boundary and tail
+    }
+    boundary(blocks->next(), true, publishBytes, &end);
   }
+  local.resize(end);
 }
 
 void ChunkScan::finish() {
@@ -545,11 +568,14 @@ std::uint64_t ChunkNumbers(Offset count, int jobs) {
 /// Numbers per chunk of the batch engine. A chunk ahead of the one being
 /// written keeps its rows in one buffer up to half its share of the
 /// buffer, and waits once it holds all of it: so a chunk's rows should
-/// come to less than half its share, or it needs a second buffer (twice the
-/// memory) or stalls. `rowBytes` of rows by the estimate, which counts the
+/// come to less than its share, or it stalls; past half of it they take a
+/// second buffer. `rowBytes` of rows by the estimate, which counts the
 /// primes' rows twice over, are about 0.6 times as many in fact. Each chunk
 /// costs its worker a walk over every sieve prime to move its sieve on (and
-/// one per block): fewer, larger chunks cost fewer walks. On one worker every
+/// one per block): fewer, larger chunks cost fewer walks, and near 10^11
+/// that walk outweighs the second buffer's memory (chunks of some nine
+/// tenths of the share against some half: 12% less wall time at 8 workers,
+/// 16% less CPU). On one worker every
 /// chunk is the head and publishes as it goes: the stretch is one chunk (up
 /// to 2^26 numbers), whose sieve is set up once, for its whole length.
 std::uint64_t BatchChunkNumbers(const JobsPlan& plan, const batch::BatchEngine& engine,
@@ -596,9 +622,9 @@ void CutIntoChunks(Engine& engine, int jobs) {
                                     kPublishBytes, kChunkBufferBytes);
   engine.perChunk = plan.chunkNumbers != 0 ? plan.chunkNumbers
                     : engine.batchEngine
-                        // three quarters of a chunk's share by the estimate:
-                        // under half of it in fact
-                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 4 * 3,
+                        // one and a half times a chunk's share by the
+                        // estimate: some nine tenths of it in fact
+                        ? BatchChunkNumbers(plan, *engine.batchEngine, engine.bufferCap / 2 * 3,
                                             engine.count, jobs)
                         : ChunkNumbers(engine.count, jobs);
   // Replaying numbers before the stretch takes one window for all of it.
@@ -657,7 +683,7 @@ void Recycle(Engine& engine, std::vector<Piece>& pieces, int jobs) {
   for (Piece& piece : pieces) {
     if (piece.rows.capacity() < kPublishBytes) continue;
     if (engine.spare.size() >= engine.window + static_cast<std::size_t>(jobs) + 2) break;
-    piece.rows.clear();
+    // Its size stays: a worker writes over it (or empties it).
     engine.spare.push_back(std::move(piece.rows));
   }
   pieces.clear();
