@@ -1190,10 +1190,6 @@ bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
   return true;
 }
 
-/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
-/// starts at 1 from the longest number's top bit: a shorter number's
-/// chain squares 1 until its own top bit sets 2, so the numbers need not
-/// be of one length.
 /// 2a mod n for a < n < 2^127, without a branch: whether 2a reaches n
 /// follows no pattern a processor could predict.
 inline u128 DoubleMod(u128 a, u128 n) {
@@ -1203,20 +1199,32 @@ inline u128 DoubleMod(u128 a, u128 n) {
   return (s & keep) | (t & ~keep);
 }
 
-/// a^2 R^-1 mod n (R = 2^128) for odd n below 2^90 and a below n, n given
-/// by its words n0, n1 and -n^-1 mod 2^64: Montgomery's reduction word by
-/// word, as the 128-bit word ring makes it, with what the top words below
-/// 2^26 allow (a1^2 and the top word of the square fit one word, and no
-/// sum carries past two).
-inline u128 Square90(u128 a, std::uint64_t n0, std::uint64_t n1, std::uint64_t negInverse) {
+/// One step of 2^e mod n in Montgomery form (R = 2^128) for odd n below
+/// 2^90 given by its words n0, n1 and -n^-1 mod 2^64: a^2 R^-1, or 2 a^2
+/// R^-1 where `twice` is all ones (it is 0 or all ones). The square is
+/// doubled before its reduction, which costs a shift instead of a doubling
+/// modulo n and a choice between the two. a need only be below 2n, and so
+/// is the result, which is not brought below n: 2 (2n)^2 is below n R, so
+/// the reduction (t + m n) / R stays below 8 n^2 / R + n < 2n. With the
+/// top words below 2^27, a1^2 and the top word of the square fit one
+/// word, and no sum carries past two.
+inline u128 SquareStep90(u128 a, std::uint64_t twice, std::uint64_t n0, std::uint64_t n1,
+                         std::uint64_t negInverse) {
   const auto a0 = static_cast<std::uint64_t>(a);
   const auto a1 = static_cast<std::uint64_t>(a >> 64);
   // a^2 = a0^2 + 2 a0 a1 2^64 + a1^2 2^128, in the words t0, t1, t2.
   u128 p = u128{a0} * a0;
-  const auto t0 = static_cast<std::uint64_t>(p);
-  p = (p >> 64) + ((u128{a0} * a1) << 1);  // below 2^92
+  std::uint64_t t0 = static_cast<std::uint64_t>(p);
+  p = (p >> 64) + ((u128{a0} * a1) << 1);  // below 2^94
   std::uint64_t t1 = static_cast<std::uint64_t>(p);
-  std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * a1;  // below 2^53
+  std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * a1;  // below 2^55
+  // Doubled where asked: t += t & twice, over the three words.
+  const u128 low = (u128{t1} << 64) | t0;
+  const u128 added = low & ((u128{twice} << 64) | twice);
+  const u128 sum = low + added;
+  t2 += (t2 & twice) + static_cast<std::uint64_t>(sum < added);  // below 2^56
+  t0 = static_cast<std::uint64_t>(sum);
+  t1 = static_cast<std::uint64_t>(sum >> 64);
   // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
   std::uint64_t m = t0 * negInverse;
   p = u128{m} * n0 + t0;
@@ -1225,13 +1233,14 @@ inline u128 Square90(u128 a, std::uint64_t n0, std::uint64_t n1, std::uint64_t n
   t2 += static_cast<std::uint64_t>(p >> 64);
   m = t1 * negInverse;
   p = u128{m} * n0 + t1;
-  p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R, below 2n
-  const u128 n = u128{n1} << 64 | n0;
-  const u128 t = p - n;  // wraps to 2^127 or more exactly when p < n
-  const u128 keep = 0 - (t >> 127);
-  return (p & keep) | (t & ~keep);
+  return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
 }
 
+/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
+/// starts at 1 from the longest number's top bit: a shorter number's
+/// chain squares 1 until its own top bit sets 2, so the numbers need not
+/// be of one length. The bits of each exponent are read from its own
+/// words, the high word's first.
 template <std::size_t kLanes>
 void Base2Lanes128(const u128* n, bool* pass) {
   std::uint64_t n0[kLanes], n1[kLanes], negInverse[kLanes];
@@ -1246,22 +1255,24 @@ void Base2Lanes128(const u128* n, bool* pass) {
     widest |= n[i];
   }
   const auto high = static_cast<std::uint64_t>(widest >> 64);
-  const int top = high != 0 ? 127 - std::countl_zero(high)
-                            : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
-  // The exponents shifted so that the widest one's top bit is bit 127:
-  // each step takes the top bit and shifts by one.
-  u128 e[kLanes];
-  for (std::size_t i = 0; i < kLanes; ++i) e[i] = n[i] << (127 - top);
-  for (int bit = top; bit >= 0; --bit) {
+  int bit = high != 0 ? 127 - std::countl_zero(high)
+                      : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
+  for (; bit >= 64; --bit) {
     for (std::size_t i = 0; i < kLanes; ++i) {
-      const u128 square = Square90(r[i], n0[i], n1[i], negInverse[i]);
-      const u128 doubled = DoubleMod(square, n[i]);
-      const u128 take = 0 - (e[i] >> 127);
-      e[i] <<= 1;
-      r[i] = (doubled & take) | (square & ~take);
+      const std::uint64_t twice = 0 - ((n1[i] >> (bit - 64)) & 1);
+      r[i] = SquareStep90(r[i], twice, n0[i], n1[i], negInverse[i]);
     }
   }
-  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+  for (; bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      const std::uint64_t twice = 0 - ((n0[i] >> bit) & 1);
+      r[i] = SquareStep90(r[i], twice, n0[i], n1[i], negInverse[i]);
+    }
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    const u128 reduced = r[i] >= n[i] ? r[i] - n[i] : r[i];
+    pass[i] = reduced == two[i];
+  }
 }
 
 /// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
@@ -1331,26 +1342,18 @@ void NumberTest::testAll(std::span<Item> items) {
       base2_.push_back(i);
     }
   }
-  // Base 2, four numbers at a time.
-  constexpr std::size_t kLanes = 4;
+  // Base 2, two numbers at a time: more lanes spill the registers of
+  // their chains.
+  constexpr std::size_t kLanes = 2;
   for (std::size_t at = 0; at < base2_.size(); at += kLanes) {
     const std::size_t lanes = std::min(kLanes, base2_.size() - at);
     u128 n[kLanes];
     bool pass[kLanes];
     for (std::size_t j = 0; j < lanes; ++j) n[j] = items[base2_[at + j]].n;
-    switch (lanes) {
-      case 1:
-        Base2Lanes128<1>(n, pass);
-        break;
-      case 2:
-        Base2Lanes128<2>(n, pass);
-        break;
-      case 3:
-        Base2Lanes128<3>(n, pass);
-        break;
-      default:
-        Base2Lanes128<4>(n, pass);
-        break;
+    if (lanes == 1) {
+      Base2Lanes128<1>(n, pass);
+    } else {
+      Base2Lanes128<kLanes>(n, pass);
     }
     for (std::size_t j = 0; j < lanes; ++j) {
       if (!pass[j]) items[base2_[at + j]].verdict = SingleVerdict::Composite;
