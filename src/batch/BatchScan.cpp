@@ -1199,80 +1199,96 @@ inline u128 DoubleMod(u128 a, u128 n) {
   return (s & keep) | (t & ~keep);
 }
 
-/// One step of 2^e mod n in Montgomery form (R = 2^128) for odd n below
-/// 2^90 given by its words n0, n1 and -n^-1 mod 2^64: a^2 R^-1, or 2 a^2
-/// R^-1 where `twice` is all ones (it is 0 or all ones). The square is
-/// doubled before its reduction, which costs a shift instead of a doubling
-/// modulo n and a choice between the two. a need only be below 2n, and so
-/// is the result, which is not brought below n: 2 (2n)^2 is below n R, so
-/// the reduction (t + m n) / R stays below 8 n^2 / R + n < 2n. With the
-/// top words below 2^27, a1^2 and the top word of the square fit one
-/// word, and no sum carries past two.
-inline u128 SquareStep90(u128 a, std::uint64_t twice, std::uint64_t n0, std::uint64_t n1,
-                         std::uint64_t negInverse) {
-  const auto a0 = static_cast<std::uint64_t>(a);
-  const auto a1 = static_cast<std::uint64_t>(a >> 64);
-  // a^2 = a0^2 + 2 a0 a1 2^64 + a1^2 2^128, in the words t0, t1, t2.
-  u128 p = u128{a0} * a0;
-  std::uint64_t t0 = static_cast<std::uint64_t>(p);
-  p = (p >> 64) + ((u128{a0} * a1) << 1);  // below 2^94
-  std::uint64_t t1 = static_cast<std::uint64_t>(p);
-  std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * a1;  // below 2^55
-  // Doubled where asked: t += t & twice, over the three words.
-  const u128 low = (u128{t1} << 64) | t0;
-  const u128 added = low & ((u128{twice} << 64) | twice);
-  const u128 sum = low + added;
-  t2 += (t2 & twice) + static_cast<std::uint64_t>(sum < added);  // below 2^56
-  t0 = static_cast<std::uint64_t>(sum);
-  t1 = static_cast<std::uint64_t>(sum >> 64);
-  // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
-  std::uint64_t m = t0 * negInverse;
-  p = u128{m} * n0 + t0;
-  p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
-  t1 = static_cast<std::uint64_t>(p);
-  t2 += static_cast<std::uint64_t>(p >> 64);
-  m = t1 * negInverse;
-  p = u128{m} * n0 + t1;
-  return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+/// The chain of 2^e mod n in Montgomery form (R = 2^128) for one odd n
+/// below 2^90: n by its words, -n^-1 mod 2^64, and the value r, kept below
+/// 4n and not brought below n until the end.
+struct Base2Chain {
+  std::uint64_t n0, n1, negInverse;
+  std::uint64_t r0, r1;
+
+  explicit Base2Chain(u128 n)
+      : n0(static_cast<std::uint64_t>(n)),
+        n1(static_cast<std::uint64_t>(n >> 64)),
+        negInverse(0 - bignum::words::InverseMod64(static_cast<std::uint64_t>(n))) {
+    const u128 one = (0 - n) % n;  // R mod n: 1 in Montgomery form
+    r0 = static_cast<std::uint64_t>(one);
+    r1 = static_cast<std::uint64_t>(one >> 64);
+  }
+
+  /// r = r^2 R^-1, doubled where `twice` is all ones (it is 0 or all ones).
+  /// The square is reduced word by word as the 128-bit word ring does, with
+  /// what the top words allow: r below 4n < 2^92 has r1^2 and the top word
+  /// of the square in one word, no sum carries past two, and (4n)^2 is
+  /// below n R, so (t + m n) / R stays below 16 n^2 / R + n < 2n. The
+  /// doubling is a shift, below 4n again, without a reduction.
+  void step(std::uint64_t twice) {
+    // r^2 = r0^2 + 2 r0 r1 2^64 + r1^2 2^128, in the words t0, t1, t2.
+    u128 p = u128{r0} * r0;
+    const auto t0 = static_cast<std::uint64_t>(p);
+    p = (p >> 64) + ((u128{r0} * r1) << 1);  // below 2^94
+    std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + r1 * r1;  // below 2^57
+    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
+    std::uint64_t m = t0 * negInverse;
+    p = u128{m} * n0 + t0;
+    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+    t1 = static_cast<std::uint64_t>(p);
+    t2 += static_cast<std::uint64_t>(p >> 64);
+    m = t1 * negInverse;
+    p = u128{m} * n0 + t1;
+    p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+    const auto low = static_cast<std::uint64_t>(p);
+    const auto high = static_cast<std::uint64_t>(p >> 64);
+    r1 = high + (high & twice) + ((low & twice) >> 63);
+    r0 = low + (low & twice);
+  }
+
+  /// 2^e = 2 (mod n) for the e whose bits the steps took.
+  [[nodiscard]] bool isTwo() const {
+    const u128 n = u128{n1} << 64 | n0;
+    const u128 r = (u128{r1} << 64 | r0) % n;
+    const u128 one = (0 - n) % n;
+    return r == DoubleMod(one, n);
+  }
+};
+
+/// The bit `bit` of n as a mask: all ones where it is set.
+inline std::uint64_t BitMask(const Base2Chain& c, int bit) {
+  const std::uint64_t word = bit >= 64 ? c.n1 : c.n0;
+  return 0 - ((word >> (bit & 63)) & 1);
 }
 
-/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
-/// starts at 1 from the longest number's top bit: a shorter number's
-/// chain squares 1 until its own top bit sets 2, so the numbers need not
-/// be of one length. The bits of each exponent are read from its own
-/// words, the high word's first.
-template <std::size_t kLanes>
-void Base2Lanes128(const u128* n, bool* pass) {
-  std::uint64_t n0[kLanes], n1[kLanes], negInverse[kLanes];
-  u128 two[kLanes], r[kLanes];
-  u128 widest = 0;
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    n0[i] = static_cast<std::uint64_t>(n[i]);
-    n1[i] = static_cast<std::uint64_t>(n[i] >> 64);
-    negInverse[i] = 0 - bignum::words::InverseMod64(n0[i]);
-    r[i] = (0 - n[i]) % n[i];  // R mod n: 1 in Montgomery form
-    two[i] = DoubleMod(r[i], n[i]);
-    widest |= n[i];
-  }
-  const auto high = static_cast<std::uint64_t>(widest >> 64);
-  int bit = high != 0 ? 127 - std::countl_zero(high)
-                      : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
+/// The top bit of n (not 0).
+inline int TopBit(u128 n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  return high != 0 ? 127 - std::countl_zero(high)
+                   : 63 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
+/// 2^n = 2 (mod n) for one odd covered n.
+bool Base2Passes(u128 n) {
+  Base2Chain c(n);
+  for (int bit = TopBit(n); bit >= 0; --bit) c.step(BitMask(c, bit));
+  return c.isTwo();
+}
+
+/// The same for two, in lock-step, so that the processor overlaps their
+/// chains. Both start at 1 from the longer number's top bit: the shorter
+/// one's chain squares 1 until its own top bit sets 2, so the numbers need
+/// not be of one length.
+void Base2PassesTwo(u128 na, u128 nb, bool* pass) {
+  Base2Chain a(na), b(nb);
+  int bit = TopBit(na | nb);
   for (; bit >= 64; --bit) {
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      const std::uint64_t twice = 0 - ((n1[i] >> (bit - 64)) & 1);
-      r[i] = SquareStep90(r[i], twice, n0[i], n1[i], negInverse[i]);
-    }
+    a.step(0 - ((a.n1 >> (bit - 64)) & 1));
+    b.step(0 - ((b.n1 >> (bit - 64)) & 1));
   }
   for (; bit >= 0; --bit) {
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      const std::uint64_t twice = 0 - ((n0[i] >> bit) & 1);
-      r[i] = SquareStep90(r[i], twice, n0[i], n1[i], negInverse[i]);
-    }
+    a.step(0 - ((a.n0 >> bit) & 1));
+    b.step(0 - ((b.n0 >> bit) & 1));
   }
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    const u128 reduced = r[i] >= n[i] ? r[i] - n[i] : r[i];
-    pass[i] = reduced == two[i];
-  }
+  pass[0] = a.isTwo();
+  pass[1] = b.isTwo();
 }
 
 /// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
@@ -1344,18 +1360,14 @@ void NumberTest::testAll(std::span<Item> items) {
   }
   // Base 2, two numbers at a time: more lanes spill the registers of
   // their chains.
-  constexpr std::size_t kLanes = 2;
-  for (std::size_t at = 0; at < base2_.size(); at += kLanes) {
-    const std::size_t lanes = std::min(kLanes, base2_.size() - at);
-    u128 n[kLanes];
-    bool pass[kLanes];
-    for (std::size_t j = 0; j < lanes; ++j) n[j] = items[base2_[at + j]].n;
-    if (lanes == 1) {
-      Base2Lanes128<1>(n, pass);
+  for (std::size_t at = 0; at < base2_.size(); at += 2) {
+    bool pass[2] = {true, true};
+    if (at + 1 < base2_.size()) {
+      Base2PassesTwo(items[base2_[at]].n, items[base2_[at + 1]].n, pass);
     } else {
-      Base2Lanes128<kLanes>(n, pass);
+      pass[0] = Base2Passes(items[base2_[at]].n);
     }
-    for (std::size_t j = 0; j < lanes; ++j) {
+    for (std::size_t j = 0; j < 2 && at + j < base2_.size(); ++j) {
       if (!pass[j]) items[base2_[at + j]].verdict = SingleVerdict::Composite;
     }
   }
