@@ -1291,6 +1291,94 @@ void Base2PassesTwo(u128 na, u128 nb, bool* pass) {
   pass[1] = b.isTwo();
 }
 
+/// Montgomery products (R = 2^128) modulo an odd n below 2^90, its values
+/// kept below 2n and not brought below n until they are compared: (2n)^2
+/// is below n R, so (t + m n) / R stays below 4 n^2 / R + n < 2n. With the
+/// top words below 2^27, a1 b1 and the top word of a product fit one word,
+/// and no sum carries past two.
+struct Ring90 {
+  std::uint64_t n0, n1, negInverse;
+
+  explicit Ring90(u128 n)
+      : n0(static_cast<std::uint64_t>(n)),
+        n1(static_cast<std::uint64_t>(n >> 64)),
+        negInverse(0 - bignum::words::InverseMod64(static_cast<std::uint64_t>(n))) {}
+
+  [[nodiscard]] u128 modulus() const { return u128{n1} << 64 | n0; }
+
+  /// a b R^-1, below 2n, for a and b below 2n.
+  [[nodiscard]] u128 mul(u128 a, u128 b) const {
+    const auto a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+    const auto b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+    // a b = a0 b0 + (a0 b1 + a1 b0) 2^64 + a1 b1 2^128, in the words t0, t1, t2.
+    u128 p = u128{a0} * b0;
+    const auto t0 = static_cast<std::uint64_t>(p);
+    p = (p >> 64) + u128{a0} * b1 + u128{a1} * b0;  // below 2^93
+    std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * b1;  // below 2^55
+    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
+    std::uint64_t m = t0 * negInverse;
+    p = u128{m} * n0 + t0;
+    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+    t1 = static_cast<std::uint64_t>(p);
+    t2 += static_cast<std::uint64_t>(p >> 64);
+    m = t1 * negInverse;
+    p = u128{m} * n0 + t1;
+    return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+  }
+};
+
+/// p^n = p (mod n) for kLanes odd prime bases p below n, in lock-step, for
+/// odd n from 2^64 to 2^90 (LanesPass on the ring of Ring90).
+template <std::size_t kLanes>
+bool LanesPass90(const Ring90& ring, u128 n, const std::uint32_t* bases) {
+  const u128 one = (0 - n) % n;  // R mod n
+  u128 x[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    x[i] = (one * bases[i]) % n;  // below 2^100
+    r[i] = x[i];
+  }
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  for (int bit = 126 - std::countl_zero(high); bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
+    if ((n >> bit) & 1) {
+      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
+    }
+  }
+  bool pass = true;
+  for (std::size_t i = 0; i < kLanes; ++i) pass = pass && (r[i] >= n ? r[i] - n : r[i]) == x[i];
+  return pass;
+}
+
+/// AllPass for a single number: n from 2^64 to 2^90 on Ring90, eight bases
+/// at a time; a smaller n as AllPass takes it.
+bool SingleAllPass(u128 n, const std::uint32_t* bases, std::size_t count) {
+  if ((n >> 64) == 0) return AllPass(n, bases, count);
+  const Ring90 ring(n);
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    if (!LanesPass90<8>(ring, n, bases + at)) return false;
+  }
+  switch (count - at) {
+    case 7:
+      return LanesPass90<7>(ring, n, bases + at);
+    case 6:
+      return LanesPass90<6>(ring, n, bases + at);
+    case 5:
+      return LanesPass90<5>(ring, n, bases + at);
+    case 4:
+      return LanesPass90<4>(ring, n, bases + at);
+    case 3:
+      return LanesPass90<3>(ring, n, bases + at);
+    case 2:
+      return LanesPass90<2>(ring, n, bases + at);
+    case 1:
+      return LanesPass90<1>(ring, n, bases + at);
+    default:
+      return true;
+  }
+}
+
 /// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
 const std::vector<std::uint64_t>& OddPowersOf2To45() {
   static const std::vector<std::uint64_t> table = [] {
@@ -1378,7 +1466,7 @@ void NumberTest::testAll(std::span<Item> items) {
     if (item.verdict == SingleVerdict::Composite) continue;
     std::size_t count = 1;
     while (count < bases.size() && bases[count] <= lastBases_[i]) ++count;
-    if (lastBases_[i] >= 3 && !AllPass(item.n, bases.data() + 1, count - 1)) {
+    if (lastBases_[i] >= 3 && !SingleAllPass(item.n, bases.data() + 1, count - 1)) {
       item.verdict = SingleVerdict::Composite;
       continue;
     }
