@@ -1260,10 +1260,6 @@ bool NoDivisorRejects(u128 n, std::uint32_t lastBase) {
   return true;
 }
 
-/// 2^n = 2 (mod n) for kLanes odd covered n, in lock-step. Every chain
-/// starts at 1 from the longest number's top bit: a shorter number's
-/// chain squares 1 until its own top bit sets 2, so the numbers need not
-/// be of one length.
 /// 2a mod n for a < n < 2^127, without a branch: whether 2a reaches n
 /// follows no pattern a processor could predict.
 inline u128 DoubleMod(u128 a, u128 n) {
@@ -1273,65 +1269,184 @@ inline u128 DoubleMod(u128 a, u128 n) {
   return (s & keep) | (t & ~keep);
 }
 
-/// a^2 R^-1 mod n (R = 2^128) for odd n below 2^90 and a below n, n given
-/// by its words n0, n1 and -n^-1 mod 2^64: Montgomery's reduction word by
-/// word, as the 128-bit word ring makes it, with what the top words below
-/// 2^26 allow (a1^2 and the top word of the square fit one word, and no
-/// sum carries past two).
-inline u128 Square90(u128 a, std::uint64_t n0, std::uint64_t n1, std::uint64_t negInverse) {
-  const auto a0 = static_cast<std::uint64_t>(a);
-  const auto a1 = static_cast<std::uint64_t>(a >> 64);
-  // a^2 = a0^2 + 2 a0 a1 2^64 + a1^2 2^128, in the words t0, t1, t2.
-  u128 p = u128{a0} * a0;
-  const auto t0 = static_cast<std::uint64_t>(p);
-  p = (p >> 64) + ((u128{a0} * a1) << 1);  // below 2^92
-  std::uint64_t t1 = static_cast<std::uint64_t>(p);
-  std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * a1;  // below 2^53
-  // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
-  std::uint64_t m = t0 * negInverse;
-  p = u128{m} * n0 + t0;
-  p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
-  t1 = static_cast<std::uint64_t>(p);
-  t2 += static_cast<std::uint64_t>(p >> 64);
-  m = t1 * negInverse;
-  p = u128{m} * n0 + t1;
-  p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R, below 2n
-  const u128 n = u128{n1} << 64 | n0;
-  const u128 t = p - n;  // wraps to 2^127 or more exactly when p < n
-  const u128 keep = 0 - (t >> 127);
-  return (p & keep) | (t & ~keep);
+/// The chain of 2^e mod n in Montgomery form (R = 2^128) for one odd n
+/// below 2^90: n by its words, -n^-1 mod 2^64, and the value r, kept below
+/// 4n and not brought below n until the end.
+struct Base2Chain {
+  std::uint64_t n0, n1, negInverse;
+  std::uint64_t r0, r1;
+
+  explicit Base2Chain(u128 n)
+      : n0(static_cast<std::uint64_t>(n)),
+        n1(static_cast<std::uint64_t>(n >> 64)),
+        negInverse(0 - bignum::words::InverseMod64(static_cast<std::uint64_t>(n))) {
+    const u128 one = (0 - n) % n;  // R mod n: 1 in Montgomery form
+    r0 = static_cast<std::uint64_t>(one);
+    r1 = static_cast<std::uint64_t>(one >> 64);
+  }
+
+  /// r = r^2 R^-1, doubled where `twice` is all ones (it is 0 or all ones).
+  /// The square is reduced word by word as the 128-bit word ring does, with
+  /// what the top words allow: r below 4n < 2^92 has r1^2 and the top word
+  /// of the square in one word, no sum carries past two, and (4n)^2 is
+  /// below n R, so (t + m n) / R stays below 16 n^2 / R + n < 2n. The
+  /// doubling is a shift, below 4n again, without a reduction.
+  void step(std::uint64_t twice) {
+    // r^2 = r0^2 + 2 r0 r1 2^64 + r1^2 2^128, in the words t0, t1, t2.
+    u128 p = u128{r0} * r0;
+    const auto t0 = static_cast<std::uint64_t>(p);
+    p = (p >> 64) + ((u128{r0} * r1) << 1);  // below 2^94
+    std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + r1 * r1;  // below 2^57
+    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
+    std::uint64_t m = t0 * negInverse;
+    p = u128{m} * n0 + t0;
+    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+    t1 = static_cast<std::uint64_t>(p);
+    t2 += static_cast<std::uint64_t>(p >> 64);
+    m = t1 * negInverse;
+    p = u128{m} * n0 + t1;
+    p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+    const auto low = static_cast<std::uint64_t>(p);
+    const auto high = static_cast<std::uint64_t>(p >> 64);
+    r1 = high + (high & twice) + ((low & twice) >> 63);
+    r0 = low + (low & twice);
+  }
+
+  /// 2^e = 2 (mod n) for the e whose bits the steps took.
+  [[nodiscard]] bool isTwo() const {
+    const u128 n = u128{n1} << 64 | n0;
+    const u128 r = (u128{r1} << 64 | r0) % n;
+    const u128 one = (0 - n) % n;
+    return r == DoubleMod(one, n);
+  }
+};
+
+/// The bit `bit` of n as a mask: all ones where it is set.
+inline std::uint64_t BitMask(const Base2Chain& c, int bit) {
+  const std::uint64_t word = bit >= 64 ? c.n1 : c.n0;
+  return 0 - ((word >> (bit & 63)) & 1);
 }
 
-template <std::size_t kLanes>
-void Base2Lanes128(const u128* n, bool* pass) {
-  std::uint64_t n0[kLanes], n1[kLanes], negInverse[kLanes];
-  u128 two[kLanes], r[kLanes];
-  u128 widest = 0;
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    n0[i] = static_cast<std::uint64_t>(n[i]);
-    n1[i] = static_cast<std::uint64_t>(n[i] >> 64);
-    negInverse[i] = 0 - bignum::words::InverseMod64(n0[i]);
-    r[i] = (0 - n[i]) % n[i];  // R mod n: 1 in Montgomery form
-    two[i] = DoubleMod(r[i], n[i]);
-    widest |= n[i];
+/// The top bit of n (not 0).
+inline int TopBit(u128 n) {
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  return high != 0 ? 127 - std::countl_zero(high)
+                   : 63 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
+/// 2^n = 2 (mod n) for one odd covered n.
+bool Base2Passes(u128 n) {
+  Base2Chain c(n);
+  for (int bit = TopBit(n); bit >= 0; --bit) c.step(BitMask(c, bit));
+  return c.isTwo();
+}
+
+/// The same for two, in lock-step, so that the processor overlaps their
+/// chains. Both start at 1 from the longer number's top bit: the shorter
+/// one's chain squares 1 until its own top bit sets 2, so the numbers need
+/// not be of one length.
+void Base2PassesTwo(u128 na, u128 nb, bool* pass) {
+  Base2Chain a(na), b(nb);
+  int bit = TopBit(na | nb);
+  for (; bit >= 64; --bit) {
+    a.step(0 - ((a.n1 >> (bit - 64)) & 1));
+    b.step(0 - ((b.n1 >> (bit - 64)) & 1));
   }
-  const auto high = static_cast<std::uint64_t>(widest >> 64);
-  const int top = high != 0 ? 127 - std::countl_zero(high)
-                            : 63 - std::countl_zero(static_cast<std::uint64_t>(widest));
-  // The exponents shifted so that the widest one's top bit is bit 127:
-  // each step takes the top bit and shifts by one.
-  u128 e[kLanes];
-  for (std::size_t i = 0; i < kLanes; ++i) e[i] = n[i] << (127 - top);
-  for (int bit = top; bit >= 0; --bit) {
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      const u128 square = Square90(r[i], n0[i], n1[i], negInverse[i]);
-      const u128 doubled = DoubleMod(square, n[i]);
-      const u128 take = 0 - (e[i] >> 127);
-      e[i] <<= 1;
-      r[i] = (doubled & take) | (square & ~take);
+  for (; bit >= 0; --bit) {
+    a.step(0 - ((a.n0 >> bit) & 1));
+    b.step(0 - ((b.n0 >> bit) & 1));
+  }
+  pass[0] = a.isTwo();
+  pass[1] = b.isTwo();
+}
+
+/// Montgomery products (R = 2^128) modulo an odd n below 2^90, its values
+/// kept below 2n and not brought below n until they are compared: (2n)^2
+/// is below n R, so (t + m n) / R stays below 4 n^2 / R + n < 2n. With the
+/// top words below 2^27, a1 b1 and the top word of a product fit one word,
+/// and no sum carries past two.
+struct Ring90 {
+  std::uint64_t n0, n1, negInverse;
+
+  explicit Ring90(u128 n)
+      : n0(static_cast<std::uint64_t>(n)),
+        n1(static_cast<std::uint64_t>(n >> 64)),
+        negInverse(0 - bignum::words::InverseMod64(static_cast<std::uint64_t>(n))) {}
+
+  [[nodiscard]] u128 modulus() const { return u128{n1} << 64 | n0; }
+
+  /// a b R^-1, below 2n, for a and b below 2n.
+  [[nodiscard]] u128 mul(u128 a, u128 b) const {
+    const auto a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+    const auto b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+    // a b = a0 b0 + (a0 b1 + a1 b0) 2^64 + a1 b1 2^128, in the words t0, t1, t2.
+    u128 p = u128{a0} * b0;
+    const auto t0 = static_cast<std::uint64_t>(p);
+    p = (p >> 64) + u128{a0} * b1 + u128{a1} * b0;  // below 2^93
+    std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * b1;  // below 2^55
+    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
+    std::uint64_t m = t0 * negInverse;
+    p = u128{m} * n0 + t0;
+    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+    t1 = static_cast<std::uint64_t>(p);
+    t2 += static_cast<std::uint64_t>(p >> 64);
+    m = t1 * negInverse;
+    p = u128{m} * n0 + t1;
+    return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+  }
+};
+
+/// p^n = p (mod n) for kLanes odd prime bases p below n, in lock-step, for
+/// odd n from 2^64 to 2^90 (LanesPass on the ring of Ring90).
+template <std::size_t kLanes>
+bool LanesPass90(const Ring90& ring, u128 n, const std::uint32_t* bases) {
+  const u128 one = (0 - n) % n;  // R mod n
+  u128 x[kLanes], r[kLanes];
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    x[i] = (one * bases[i]) % n;  // below 2^100
+    r[i] = x[i];
+  }
+  const auto high = static_cast<std::uint64_t>(n >> 64);
+  for (int bit = 126 - std::countl_zero(high); bit >= 0; --bit) {
+    for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], r[i]);
+    if ((n >> bit) & 1) {
+      for (std::size_t i = 0; i < kLanes; ++i) r[i] = ring.mul(r[i], x[i]);
     }
   }
-  for (std::size_t i = 0; i < kLanes; ++i) pass[i] = r[i] == two[i];
+  bool pass = true;
+  for (std::size_t i = 0; i < kLanes; ++i) pass = pass && (r[i] >= n ? r[i] - n : r[i]) == x[i];
+  return pass;
+}
+
+/// AllPass for a single number: n from 2^64 to 2^90 on Ring90, eight bases
+/// at a time; a smaller n as AllPass takes it.
+bool SingleAllPass(u128 n, const std::uint32_t* bases, std::size_t count) {
+  if ((n >> 64) == 0) return AllPass(n, bases, count);
+  const Ring90 ring(n);
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    if (!LanesPass90<8>(ring, n, bases + at)) return false;
+  }
+  switch (count - at) {
+    case 7:
+      return LanesPass90<7>(ring, n, bases + at);
+    case 6:
+      return LanesPass90<6>(ring, n, bases + at);
+    case 5:
+      return LanesPass90<5>(ring, n, bases + at);
+    case 4:
+      return LanesPass90<4>(ring, n, bases + at);
+    case 3:
+      return LanesPass90<3>(ring, n, bases + at);
+    case 2:
+      return LanesPass90<2>(ring, n, bases + at);
+    case 1:
+      return LanesPass90<1>(ring, n, bases + at);
+    default:
+      return true;
+  }
 }
 
 /// 2^45 mod k for the odd divisors k of OddReciprocals (kSplitBit).
@@ -1401,28 +1516,16 @@ void NumberTest::testAll(std::span<Item> items) {
       base2_.push_back(i);
     }
   }
-  // Base 2, four numbers at a time.
-  constexpr std::size_t kLanes = 4;
-  for (std::size_t at = 0; at < base2_.size(); at += kLanes) {
-    const std::size_t lanes = std::min(kLanes, base2_.size() - at);
-    u128 n[kLanes];
-    bool pass[kLanes];
-    for (std::size_t j = 0; j < lanes; ++j) n[j] = items[base2_[at + j]].n;
-    switch (lanes) {
-      case 1:
-        Base2Lanes128<1>(n, pass);
-        break;
-      case 2:
-        Base2Lanes128<2>(n, pass);
-        break;
-      case 3:
-        Base2Lanes128<3>(n, pass);
-        break;
-      default:
-        Base2Lanes128<4>(n, pass);
-        break;
+  // Base 2, two numbers at a time: more lanes spill the registers of
+  // their chains.
+  for (std::size_t at = 0; at < base2_.size(); at += 2) {
+    bool pass[2] = {true, true};
+    if (at + 1 < base2_.size()) {
+      Base2PassesTwo(items[base2_[at]].n, items[base2_[at + 1]].n, pass);
+    } else {
+      pass[0] = Base2Passes(items[base2_[at]].n);
     }
-    for (std::size_t j = 0; j < lanes; ++j) {
+    for (std::size_t j = 0; j < 2 && at + j < base2_.size(); ++j) {
       if (!pass[j]) items[base2_[at + j]].verdict = SingleVerdict::Composite;
     }
   }
@@ -1433,7 +1536,7 @@ void NumberTest::testAll(std::span<Item> items) {
     if (item.verdict == SingleVerdict::Composite) continue;
     std::size_t count = 1;
     while (count < bases.size() && bases[count] <= lastBases_[i]) ++count;
-    if (lastBases_[i] >= 3 && !AllPass(item.n, bases.data() + 1, count - 1)) {
+    if (lastBases_[i] >= 3 && !SingleAllPass(item.n, bases.data() + 1, count - 1)) {
       item.verdict = SingleVerdict::Composite;
       continue;
     }

@@ -76,6 +76,9 @@ TEST(NumbersBatch, LinesKeepTheRowsOfTheirOwnScan) {
       "3825123056546413051",          // ... to the primes up to 23
       "318665857834031151167461",     // ... to the primes up to 37
       "18446744073709551557",         // 2^64 - 59, prime
+      "999999999999999999999999901",  // the largest prime a run takes: the widest chains
+      "25790417485112089060398421",   // (2^86 - 1) / 3: passes base 2, not base 3
+      "11965790734101763924249",      // Carmichael number above 2^64: every base passes
       "18446744073709551615",         // 2^64 - 1
       "18446744073709551616",         // 2^64
       "18446744073709551617",         // 2^64 + 1 = 274177 * 67280421310721
