@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "batch/BatchScan.h"
+#include "headless/BatchSettings.h"
 #include "headless/HeadlessPlatform.h"
 #include "headless/RowWriter.h"
 #include "headless/RangeParts.h"
@@ -537,22 +538,10 @@ std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
   ui::Form1 form(host);
   const window::Behaviour behaviour(form);
   plan.prepare(form);
-  batch::ScanSettings settings;
-  settings.base6 = form.ckBase6.checked();
-  settings.fermat = form.ckFermat.checked();
-  settings.logB = form.ckLog.checked();
-  settings.root = form.ckCube.checked();
-  settings.certify = form.ckCertify.checked();
-  settings.mode = form.cbCorvanic.listIndex();
-  settings.bases = form.txBases.text();
-  settings.logb = form.txLogB.text();
-  settings.logx = form.txLogx.text();
-  settings.exp = form.txExp.text();
-  settings.window = form.txCubeRoot.text();
   const std::optional<Range> range = ReadRange(form.txStart.text(), form.txEnd.text());
   if (!range) return nullptr;
+  batch::ScanSettings settings = BatchSettingsOf(form, host.numberFormat());
   settings.singleNumber = range->startN == range->endN;
-  settings.format = host.numberFormat();
   return batch::BatchEngine::Make(settings);
 }
 

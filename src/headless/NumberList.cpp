@@ -27,6 +27,7 @@
 #include "batch/BatchScan.h"
 #include "headless/BatchSettings.h"
 #include "headless/MessageText.h"
+#include "headless/RowLists.h"
 #include "headless/RowWriter.h"
 #include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
@@ -413,9 +414,8 @@ struct Engine {
         };
       }
       form_.lbPrimeCnt.observer = [this](platform::Change change) {
-        if (change != platform::Change::Caption) return;
-        const std::string& caption = form_.lbPrimeCnt.caption();
-        if (caption == "Prime" || caption == "Composite") onRow(kVerdictRows, caption);
+        if (change != platform::Change::Caption || !form_.state.verdict) return;
+        onRow(kVerdictRows, std::string(VerdictText(*form_.state.verdict)));
       };
     }
 
@@ -506,7 +506,7 @@ struct Engine {
       }
       const Number n = Number::FromParts(false, item.n, 0);
       current_ = &result;
-      addRow(kVerdictRows, n, prime ? "Prime" : "Composite");
+      addRow(kVerdictRows, n, VerdictText(prime));
       addRow(prime ? kPrimeList : kCompositeList, n,
              item.row != nullptr ? std::string_view(*item.row) : std::string_view());
       current_ = nullptr;

@@ -57,6 +57,7 @@ void ClearResults(Form1& form) {
   form.txErr.setForeColor(SystemColor::ApplicationWorkspace);
   form.txErr.setBackColor(SystemColor::ButtonFace);
   form.txSelect.setText({});
+  s.verdict.reset();  // the verdict lbPrimeCnt showed goes with it
   form.lbPrimeCnt.setCaption({});
   s.primeCount = 0;
   s.clockHour = 0;
