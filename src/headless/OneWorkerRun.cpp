@@ -181,19 +181,11 @@ class OneWorkerRun {
     host_.onStopAtOnce = [this, &progress](int signal) {
       out_.flushFinished();
       progress.clear();
-      const Outcome end = StoppedAtOnceOutcome(out_.failure(), signal);
-      if (out_.failure()) {
-        // No row after the failure, so no resume line either: the run ends
-        // as its failed write, whatever signals came after it.
-        if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
-      } else {
-        const Number from = out_.cut()     ? out_.cut()->next
-                            : lastFinished_ ? *lastFinished_ + 1
-                                            : form_.state.startN;
-        PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
-      }
-      std::fflush(stderr);
-      std::_Exit(end.status());
+      const Number from = out_.cut()     ? out_.cut()->next
+                          : lastFinished_ ? *lastFinished_ + 1
+                                          : form_.state.startN;
+      EndAtOnce(program_, options_, out_, from, plan_.range ? plan_.last : form_.state.endN,
+                signal);
     };
   }
 
@@ -232,6 +224,22 @@ class OneWorkerRun {
 };
 
 }  // namespace
+
+void EndAtOnce(const std::string& program, const ScanOptions& options, const RowWriter& out,
+               const Number& from, const Number& last, int signal) {
+  const Outcome end = StoppedAtOnceOutcome(out.failure(), signal);
+  if (out.failure()) {
+    // No row after the failure, so no resume line either: the run ends as
+    // its failed write, whatever signals came after it.
+    if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
+  } else {
+    PrintStoppedAtOnce(program, options, from, last);
+  }
+  std::fflush(stderr);
+  std::_Exit(end.status());
+}
+
+bool TestSignalsAsked() { return std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr; }
 
 Outcome RunOneWorker(const std::string& program, const ScanOptions& options, const Plan& plan,
                      RowWriter& out, const std::function<double()>& elapsed) {
