@@ -102,6 +102,8 @@ void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 
+int HeadlessPlatform::SecondSignal() { return secondSignal; }
+
 void HeadlessPlatform::yield() {
   // Only the run's own window acts on a signal; a window that only reads the
   // options leaves it to the run.

@@ -66,6 +66,8 @@ class HeadlessPlatform final : public platform::Platform {
   /// The first stop signal caught, or 0. The exit status of a stopped run
   /// is 128 + this signal.
   [[nodiscard]] static int FirstSignal();
+  /// The second stop signal caught, or 0.
+  [[nodiscard]] static int SecondSignal();
 
   // --- Platform
   void yield() override;

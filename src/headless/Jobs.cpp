@@ -33,6 +33,7 @@
 #include "headless/HeadlessPlatform.h"
 #include "headless/RowWriter.h"
 #include "headless/RangeParts.h"
+#include "headless/WindowRows.h"
 #include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
 #include "scan/RunEnd.h"
@@ -304,10 +305,6 @@ struct ChunkScan {
   /// Puts the plan's options and first .. last into a fresh window.
   void prepareWindow(ui::Form1& form, const Number& first, const Number& last,
                      bool keepPrepareNotes);
-  /// Hands every row the window files, and each verdict of a single number,
-  /// to onRow(list, text) (list 5 for a verdict).
-  template <class OnRow>
-  static void WatchRows(ui::Form1& form, OnRow& onRow);
   /// A run error ended the window at `failingN`: the rows before it end at
   /// its boundary (when no row of it marked one yet), and the rows it filed
   /// follow as the tail.
@@ -329,44 +326,33 @@ bool ChunkScan::runWindow(const Number& first, const Number& last, bool keepPrep
   const std::uint64_t testedAtStart = counts.tested;
   Number rowN = first;
   bool haveRowN = false;
-  std::uint64_t testedBefore = form.state.testedCount;
-  bool replaying = plan.replayFrom.has_value();
-  // Numbers tested in this window before the number under test.
-  auto testedUpTo = [&](const Number& n) {
-    return testedAtStart + form.state.testedCount - testedBefore - (n >= Number(2) ? 1 : 0);
-  };
-
   // A row of a number other than the previous row's starts a new number:
   // every row before it belongs to finished numbers.
-  auto onRow = [&](std::size_t list, const std::string& text) {
-    const Number& n = form.state.curN;
-    if (replaying) {
-      if (n < chunk.first) return;  // a number before the stretch: no row
-      replaying = false;
-      testedBefore = form.state.testedCount - (n >= Number(2) ? 1 : 0);
-    }
-    if (!haveRowN || n != rowN) {
-      haveRowN = true;
-      rowN = n;
-      counts.tested = testedUpTo(n);
-      boundary(n, (++boundaries & 15) == 0);
-    }
-    if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
-    if (!plan.quiet && plan.lists[list]) AppendRow(local, plan.format, kRowListNames[list], n, text);
-  };
-
-  WatchRows(form, onRow);
+  const WindowRows rows(
+      form, plan.replayFrom ? std::optional<Number>(chunk.first) : std::nullopt,
+      [&](std::size_t list, const std::string& text) {
+        const Number& n = form.state.curN;
+        if (!haveRowN || n != rowN) {
+          haveRowN = true;
+          rowN = n;
+          counts.tested = testedAtStart + rows.testedBefore(n);
+          boundary(n, (++boundaries & 15) == 0);
+        }
+        if (list < counts.rows.size()) ++counts.rows[list];  // a verdict is no list's row
+        if (!plan.quiet && plan.lists[list]) {
+          AppendRow(local, plan.format, kRowListNames[list], n, text);
+        }
+      });
 
   form.Command1.click();
-  counts.tested = replaying ? testedAtStart
-                            : testedAtStart + form.state.testedCount - testedBefore;
+  counts.tested = testedAtStart + rows.testedInStretch();
   pseudoCount = form.state.pseudoCount;
 
   const scan::RunEnd end = behaviour.lastRunEnd().value_or(scan::RunEnd{});
   if (!end.isError()) return true;
   const Number& failingN = form.state.curN;
-  failAt(failingN, !replaying && (!haveRowN || rowN != failingN), testedUpTo(failingN),
-         end.message);
+  failAt(failingN, rows.inStretch() && (!haveRowN || rowN != failingN),
+         testedAtStart + rows.testedBefore(failingN), end.message);
   return false;
 }
 
@@ -382,30 +368,6 @@ void ChunkScan::prepareWindow(ui::Form1& form, const Number& first, const Number
   form.state.fromN = plan.replayFrom ? *plan.replayFrom : first;
   form.state.toN = last;
   form.state.pseudoCount = pseudoCount;
-}
-
-template <class OnRow>
-void ChunkScan::WatchRows(ui::Form1& form, OnRow& onRow) {
-  platform::ListBox* lists[] = {&form.lsPrimes, &form.lsComp, &form.lsMissed, &form.lsResistant,
-                                &form.lsPseudo};
-  for (std::size_t i = 0; i < std::size(lists); ++i) {
-    platform::ListBox* list = lists[i];
-    // The worker's lists keep only their newest row: a printed row is
-    // needed by nothing but the steps of its own outcome, which use the
-    // newest row alone, and rows of 100,000 characters would otherwise pile
-    // up by the thousand per worker.
-    list->observer = [&onRow, list, i](platform::Change change) {
-      if (change != platform::Change::RowAppended) return;
-      onRow(i, list->list(list->listCount() - 1));
-      while (list->listCount() > 1) list->removeItem(0);
-    };
-  }
-  // A single number's verdict, when the run gives it (as lbPrimeCnt shows
-  // it).
-  form.lbPrimeCnt.observer = [&form, &onRow](platform::Change change) {
-    if (change != platform::Change::Caption || !form.state.verdict) return;
-    onRow(kListNames.size(), std::string(VerdictText(*form.state.verdict)));
-  };
 }
 
 void ChunkScan::failAt(const Number& failingN, bool atBoundary, std::uint64_t testedBefore,

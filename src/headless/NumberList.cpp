@@ -29,6 +29,7 @@
 #include "headless/MessageText.h"
 #include "headless/RowLists.h"
 #include "headless/RowWriter.h"
+#include "headless/WindowRows.h"
 #include "headless/WorkerPlatform.h"
 #include "platform/Platform.h"
 #include "scan/RunControl.h"
@@ -403,20 +404,8 @@ struct Engine {
       wantRow_ = written[kPrimeList] || written[kCompositeList];
       tsvBoth_ = engine.plan.format == RowFormat::Tsv && written[kPrimeList] &&
                  written[kCompositeList] && written[kVerdictRows];
-      platform::ListBox* lists[] = {&form_.lsPrimes, &form_.lsComp, &form_.lsMissed,
-                                    &form_.lsResistant, &form_.lsPseudo};
-      for (std::size_t i = 0; i < std::size(lists); ++i) {
-        platform::ListBox* list = lists[i];
-        list->observer = [this, list, i](platform::Change change) {
-          if (change != platform::Change::RowAppended) return;
-          onRow(i, list->list(list->listCount() - 1));
-          while (list->listCount() > 1) list->removeItem(0);
-        };
-      }
-      form_.lbPrimeCnt.observer = [this](platform::Change change) {
-        if (change != platform::Change::Caption || !form_.state.verdict) return;
-        onRow(kVerdictRows, std::string(VerdictText(*form_.state.verdict)));
-      };
+      watched_.emplace(form_, std::nullopt,
+                       [this](std::size_t list, const std::string& text) { onRow(list, text); });
     }
 
     /// The lines of a group, in order, into `result`, up to the first that
@@ -528,6 +517,7 @@ struct Engine {
     WorkerPlatform host_;
     ui::Form1 form_;
     window::Behaviour behaviour_;
+    std::optional<WindowRows> watched_;  ///< the rows its runs file
     Result* current_ = nullptr;  ///< the result the rows go to
     bool used_ = false;          ///< a run has been made on it
     /// The runs of the lines the batch engine makes itself (none where it

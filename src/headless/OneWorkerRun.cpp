@@ -20,6 +20,7 @@
 #include "headless/ScanOptions.h"
 #include "headless/ScanPlan.h"
 #include "headless/ScanRuns.h"
+#include "headless/WindowRows.h"
 #include "platform/NumberText.h"
 #include "platform/RunError.h"
 #include "scan/RunControl.h"
@@ -33,17 +34,6 @@ namespace headless {
 namespace {
 
 using platform::Number;
-
-/// One result list as the command names it, with its row count.
-struct ListOutput {
-  platform::ListBox* list;
-  const char* name;
-  /// Its row ends a number: every number ends in lsPrimes or lsComp, after
-  /// any row of the other lists.
-  bool endsNumber;
-  bool written = true;  ///< its rows are printed (--quiet and --lists leave them out)
-  std::uint64_t rows = 0;
-};
 
 /// Signals that the tests ask the command to raise at chosen numbers
 /// (CORVANIC_SCAN_TEST_SIGNALS="INT@1000,TERM@1005"): each is raised once a
@@ -86,8 +76,7 @@ class OneWorkerRun {
     prepareWindow();
     chooseLists();
     markBoundaries();
-    observeLists();
-    observeVerdict();
+    observeRows();
     Progress progress(out_, plan_.range ? std::optional<Number>(plan_.first) : std::nullopt,
                       plan_.range ? std::optional<Number>(plan_.last) : std::nullopt);
     handleHost(progress);
@@ -119,25 +108,11 @@ class OneWorkerRun {
       form_.state.toN = plan_.last;
     }
     testSignals_ = TestSignals(host_.numberFormat());
-    writing_ = !plan_.replay;
-    testedBefore_ = form_.state.testedCount;
   }
 
   /// The lists whose rows are printed: --quiet and --lists leave some out.
   void chooseLists() {
-    const RowLists written = ListsOption(options_);
-    for (std::size_t i = 0; i < lists_.size(); ++i) {
-      lists_[i].written = !options_.isSet(ScanOption::Quiet) && written[i];
-    }
-  }
-
-  /// The numbers replayed before the stretch file no rows.
-  bool inStretch() {
-    if (writing_) return true;
-    if (form_.state.curN < plan_.first) return false;
-    writing_ = true;
-    testedBefore_ = form_.state.testedCount - (form_.state.curN >= Number(2) ? 1 : 0);
-    return true;
+    if (!options_.isSet(ScanOption::Quiet)) written_ = ListsOption(options_);
   }
 
   /// The writer learns the boundary after the last finished number, for a
@@ -152,32 +127,29 @@ class OneWorkerRun {
     out_.stopRequested = [] { return HeadlessPlatform::FirstSignal() != 0; };
   }
 
-  /// Every row filed in the stretch is counted and, in a written list,
-  /// printed; a primes or composites row finishes its number.
-  void observeLists() {
-    const RowFormat format = FormatOption(options_);
-    for (ListOutput& entry : lists_) {
-      entry.list->observer = [this, &entry, format](platform::Change change) {
-        if (change != platform::Change::RowAppended || !inStretch()) return;
-        ++entry.rows;
-        if (entry.written) {
-          out_.row(format, entry.name, form_.state.curN,
-                   entry.list->list(entry.list->listCount() - 1));
-        }
-        if (entry.endsNumber) finishNumber();
-        stopOnFailedWrite();
-        raiseTestSignals();
-      };
-    }
+  /// Every row filed in the stretch (the numbers replayed before it file
+  /// none) is counted and, in a written list, printed; a primes or
+  /// composites row finishes its number, since every number ends in one of
+  /// them, after any row of the other lists. A single number's verdict
+  /// follows its number's row.
+  void observeRows() {
+    rows_.emplace(form_, plan_.replay ? std::optional<Number>(plan_.first) : std::nullopt,
+                  [this, format = FormatOption(options_)](std::size_t list, const std::string& text) {
+                    if (written_[list]) out_.row(format, kRowListNames[list], form_.state.curN, text);
+                    if (list != kVerdictRows) {
+                      ++counts_.rows[list];
+                      if (list == kPrimeList || list == kCompositeList) finishNumber();
+                    }
+                    stopOnFailedWrite();
+                    if (list != kVerdictRows) raiseTestSignals();
+                  });
   }
 
   void finishNumber() {
     lastFinished_ = form_.state.curN;
     finished_.length = out_.length();
-    for (std::size_t i = 0; i < finished_.counts.rows.size(); ++i) {
-      finished_.counts.rows[i] = lists_[i].rows;
-    }
-    finished_.counts.tested = form_.state.testedCount - testedBefore_;
+    finished_.counts.rows = counts_.rows;
+    finished_.counts.tested = rows_->tested();
     out_.finishNumber();
   }
 
@@ -196,19 +168,6 @@ class OneWorkerRun {
     }
   }
 
-  /// A single number's verdict, when the run gives it (as lbPrimeCnt
-  /// shows it).
-  void observeVerdict() {
-    if (options_.isSet(ScanOption::Quiet) || !ListsOption(options_)[kVerdictRows]) return;
-    form_.lbPrimeCnt.observer = [this, format = FormatOption(options_)](platform::Change change) {
-      if (change != platform::Change::Caption) return;
-      if (const std::optional<bool>& verdict = form_.state.verdict) {
-        out_.row(format, kRowListNames[kVerdictRows], form_.state.curN, VerdictText(*verdict));
-      }
-      stopOnFailedWrite();
-    };
-  }
-
   /// The heartbeat writes the finished rows and the progress line; a second
   /// stop signal ends the program with the resume line of the first number
   /// not finished.
@@ -217,24 +176,16 @@ class OneWorkerRun {
       out_.flushFinished();
       stopOnFailedWrite();
       if (out_.failure()) return;
-      progress.show(form_.state.curN, form_.state.testedCount - testedBefore_, elapsed_());
+      progress.show(form_.state.curN, rows_->tested(), elapsed_());
     };
     host_.onStopAtOnce = [this, &progress](int signal) {
       out_.flushFinished();
       progress.clear();
-      const Outcome end = StoppedAtOnceOutcome(out_.failure(), signal);
-      if (out_.failure()) {
-        // No row after the failure, so no resume line either: the run ends
-        // as its failed write, whatever signals came after it.
-        if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
-      } else {
-        const Number from = out_.cut()     ? out_.cut()->next
-                            : lastFinished_ ? *lastFinished_ + 1
-                                            : form_.state.startN;
-        PrintStoppedAtOnce(program_, options_, from, plan_.range ? plan_.last : form_.state.endN);
-      }
-      std::fflush(stderr);
-      std::_Exit(end.status());
+      const Number from = out_.cut()     ? out_.cut()->next
+                          : lastFinished_ ? *lastFinished_ + 1
+                                          : form_.state.startN;
+      EndAtOnce(program_, options_, out_, from, plan_.range ? plan_.last : form_.state.endN,
+                signal);
     };
   }
 
@@ -247,8 +198,8 @@ class OneWorkerRun {
       return CutOutcome(out_.cut()->next, out_.cut()->counts, signal);
     }
     Outcome outcome = OutcomeOf(end, signal);
-    for (std::size_t i = 0; i < kListNames.size(); ++i) outcome.counts.rows[i] = lists_[i].rows;
-    outcome.counts.tested = writing_ ? form_.state.testedCount - testedBefore_ : 0;
+    outcome.counts.rows = counts_.rows;
+    outcome.counts.tested = rows_->testedInStretch();
     return outcome;
   }
 
@@ -261,15 +212,11 @@ class OneWorkerRun {
   HeadlessPlatform host_;
   ui::Form1 form_{host_};
   const window::Behaviour behaviour_{form_};
-  std::vector<ListOutput> lists_ = {{&form_.lsPrimes, kListNames[0], true},
-                                    {&form_.lsComp, kListNames[1], true},
-                                    {&form_.lsMissed, kListNames[2], false},
-                                    {&form_.lsResistant, kListNames[3], false},
-                                    {&form_.lsPseudo, kListNames[4], false}};
+  RowLists written_;  ///< the rows printed (--quiet and --lists leave some out)
+  std::optional<WindowRows> rows_;  ///< the window's rows, once its options are in
+  RowCounts counts_;  ///< rows filed in the stretch, per list
   std::vector<TestSignal> testSignals_;
   bool stoppedOnFailure_ = false;   ///< a failed write has asked the run to stop
-  bool writing_ = true;             ///< the run is in the stretch: its rows are filed
-  std::uint64_t testedBefore_ = 0;  ///< testedCount when the stretch began
   /// The last number whose rows are all filed, for a stop at once, and the
   /// boundary after it, for a cut of the output at a stop.
   std::optional<Number> lastFinished_;
@@ -277,6 +224,22 @@ class OneWorkerRun {
 };
 
 }  // namespace
+
+void EndAtOnce(const std::string& program, const ScanOptions& options, const RowWriter& out,
+               const Number& from, const Number& last, int signal) {
+  const Outcome end = StoppedAtOnceOutcome(out.failure(), signal);
+  if (out.failure()) {
+    // No row after the failure, so no resume line either: the run ends as
+    // its failed write, whatever signals came after it.
+    if (!end.error.empty()) std::fprintf(stderr, "Error: %s\n", Escaped(end.error).c_str());
+  } else {
+    PrintStoppedAtOnce(program, options, from, last);
+  }
+  std::fflush(stderr);
+  std::_Exit(end.status());
+}
+
+bool TestSignalsAsked() { return std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr; }
 
 Outcome RunOneWorker(const std::string& program, const ScanOptions& options, const Plan& plan,
                      RowWriter& out, const std::function<double()>& elapsed) {

@@ -40,8 +40,8 @@ JobsPlan JobsPlanOf(const ScanOptions& options, const Plan& plan) {
 
 }  // namespace
 
-Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
-                   const std::function<double()>& elapsed) {
+Outcome RunWorkers(const std::string& program, const ScanOptions& options, const Plan& plan,
+                   RowWriter& out, const std::function<double()>& elapsed) {
   Progress progress(out, plan.first, plan.last);
   CheckpointSink sink(out, progress, elapsed);
   sink.begin(options, plan);
@@ -59,11 +59,21 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   if (plan.carries) jobs.replayFrom = plan.range->startN;
   if (plan.resumed) jobs.pseudoCountBefore = plan.resumed->pseudoCount;
 
+  // One worker on windows without a checkpoint is the run the window on
+  // this thread made before it became the parallel scan's: a second stop
+  // signal ends it at once, with the line of the first number not finished.
+  const bool endsAtOnce = plan.jobs == 1 && !options.isSet(ScanOption::Checkpoint) &&
+                          !(plan.range && !plan.carries && jobs.batch && BatchEngineCovers(jobs));
+
   HeadlessPlatform::CatchSignals();
   Outcome end = RunJobs(jobs, sink);
   HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
+  if (endsAtOnce && end.kind == EndKind::Interrupted && HeadlessPlatform::SecondSignal() != 0) {
+    EndAtOnce(program, options, out, out.cut() ? out.cut()->next : *end.resumeFrom, plan.last,
+              HeadlessPlatform::FirstSignal());
+  }
   // Every end leaves a checkpoint of where the run stands.
   sink.checkpoint();
 
@@ -74,14 +84,6 @@ Outcome RunWorkers(const ScanOptions& options, const Plan& plan, RowWriter& out,
     return CutOutcome(cut->next, cut->counts, HeadlessPlatform::FirstSignal());
   }
   return end;
-}
-
-bool OneWorkerTakesBatch(const ScanOptions& options, const Plan& plan) {
-  if (!plan.range || plan.carries || WindowsOnly() ||
-      std::getenv("CORVANIC_SCAN_TEST_SIGNALS") != nullptr) {
-    return false;
-  }
-  return BatchEngineCovers(JobsPlanOf(options, plan));
 }
 
 }  // namespace headless

@@ -115,13 +115,16 @@ Outcome RunPlan(const std::string& program, const ScanOptions& options, const Pl
     // Nothing to scan.
   } else if (plan.numbers) {
     outcome = RunNumbers(options, plan, out, elapsed);
-  } else if (plan.jobs == 1 && (!options.isSet(ScanOption::Checkpoint) || !plan.range) &&
-             !OneWorkerTakesBatch(options, plan)) {
-    // A range that cannot be read ends the run before its first number,
-    // and leaves the checkpoint (of the command as meant) alone.
+  } else if (plan.jobs == 1 &&
+             (!plan.range || (TestSignalsAsked() && !options.isSet(ScanOption::Checkpoint)))) {
+    // A range that cannot be read ends the run before its first number
+    // with the window's own error, and leaves the checkpoint (of the
+    // command as meant) alone. The tests' signals come at the numbers they
+    // name only in the window on this thread; a run with a checkpoint
+    // stops where the signal finds it, as in real use.
     outcome = RunOneWorker(program, options, plan, out, elapsed);
   } else {
-    outcome = RunWorkers(options, plan, out, elapsed);
+    outcome = RunWorkers(program, options, plan, out, elapsed);
   }
   out.flushAll();
   // A failed write ends the run whatever the engine made of it.

@@ -94,11 +94,20 @@ const std::vector<Case>& OptionSets() {
 }
 
 TEST(ScaleOut, WorkersAndPartsGiveTheBytesOfOneWorker) {
+  // The reference is the window on this thread, one run over the range,
+  // which a plan of test signals (here an empty one) keeps the run on;
+  // --jobs=1 alone is the parallel scan with one worker.
+  headlesstest::RunOptions onThisThread;
+  onThisThread.set = {"CORVANIC_SCAN_TEST_SIGNALS="};
   for (const Case& c : OptionSets()) {
     SCOPED_TRACE(c.name);
-    const Outcome one = RunScan(With(c.args, {"--jobs=1"}));
+    const Outcome one = RunScan(With(c.args, {"--jobs=1"}), onThisThread);
     ASSERT_FALSE(one.timedOut);
     ASSERT_FALSE(one.out.empty());
+    const Outcome single = RunScan(With(c.args, {"--jobs=1"}));
+    EXPECT_EQ(single.status, one.status) << single.err;
+    EXPECT_TRUE(single.out == one.out) << "--jobs=1 differs";
+    EXPECT_EQ(ErrorLine(single.err), ErrorLine(one.err));
     const Outcome four = RunScan(With(c.args, {"--jobs=4"}));
     EXPECT_EQ(four.status, one.status) << four.err;
     EXPECT_TRUE(four.out == one.out) << "--jobs=4 differs";
