@@ -1269,6 +1269,21 @@ inline u128 DoubleMod(u128 a, u128 n) {
   return (s & keep) | (t & ~keep);
 }
 
+/// (t + m n) / R (R = 2^128) for the words t0, t1, t2 of a product t below
+/// n R, n odd and below 2^90 (its words n0, n1; negInverse = -n^-1 mod 2^64):
+/// two steps, each clearing the lowest word with m n0 = -t0.
+[[gnu::always_inline]] inline u128 Reduce90(std::uint64_t t0, std::uint64_t t1, std::uint64_t t2, std::uint64_t n0,
+                     std::uint64_t n1, std::uint64_t negInverse) {
+  std::uint64_t m = t0 * negInverse;
+  u128 p = u128{m} * n0 + t0;
+  p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
+  t1 = static_cast<std::uint64_t>(p);
+  t2 += static_cast<std::uint64_t>(p >> 64);
+  m = t1 * negInverse;
+  p = u128{m} * n0 + t1;
+  return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);
+}
+
 /// The chain of 2^e mod n in Montgomery form (R = 2^128) for one odd n
 /// below 2^90: n by its words, -n^-1 mod 2^64, and the value r, kept below
 /// 4n and not brought below n until the end.
@@ -1296,17 +1311,9 @@ struct Base2Chain {
     u128 p = u128{r0} * r0;
     const auto t0 = static_cast<std::uint64_t>(p);
     p = (p >> 64) + ((u128{r0} * r1) << 1);  // below 2^94
-    std::uint64_t t1 = static_cast<std::uint64_t>(p);
-    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + r1 * r1;  // below 2^57
-    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
-    std::uint64_t m = t0 * negInverse;
-    p = u128{m} * n0 + t0;
-    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
-    t1 = static_cast<std::uint64_t>(p);
-    t2 += static_cast<std::uint64_t>(p >> 64);
-    m = t1 * negInverse;
-    p = u128{m} * n0 + t1;
-    p = u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+    const std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    const std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + r1 * r1;  // below 2^57
+    p = Reduce90(t0, t1, t2, n0, n1, negInverse);
     const auto low = static_cast<std::uint64_t>(p);
     const auto high = static_cast<std::uint64_t>(p >> 64);
     r1 = high + (high & twice) + ((low & twice) >> 63);
@@ -1384,17 +1391,9 @@ struct Ring90 {
     u128 p = u128{a0} * b0;
     const auto t0 = static_cast<std::uint64_t>(p);
     p = (p >> 64) + u128{a0} * b1 + u128{a1} * b0;  // below 2^93
-    std::uint64_t t1 = static_cast<std::uint64_t>(p);
-    std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * b1;  // below 2^55
-    // Two steps, each clearing the lowest word: t + m n with m n0 = -t0.
-    std::uint64_t m = t0 * negInverse;
-    p = u128{m} * n0 + t0;
-    p = u128{m} * n1 + t1 + static_cast<std::uint64_t>(p >> 64);  // below 2^91
-    t1 = static_cast<std::uint64_t>(p);
-    t2 += static_cast<std::uint64_t>(p >> 64);
-    m = t1 * negInverse;
-    p = u128{m} * n0 + t1;
-    return u128{m} * n1 + t2 + static_cast<std::uint64_t>(p >> 64);  // (t + m n) / R
+    const std::uint64_t t1 = static_cast<std::uint64_t>(p);
+    const std::uint64_t t2 = static_cast<std::uint64_t>(p >> 64) + a1 * b1;  // below 2^55
+    return Reduce90(t0, t1, t2, n0, n1, negInverse);
   }
 };
 
