@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -401,6 +402,15 @@ class Child {
     return false;
   }
   void signal(int number) { kill(pid_, number); }
+  /// Stops the child where it is; false when it had ended before it could
+  /// be stopped (a run that finishes between two looks at its file).
+  bool hold() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status)) return true;
+    pid_ = -1;
+    return false;
+  }
   /// Its exit status, 128 + the signal that ended it.
   int wait() {
     int status = 0;
@@ -428,19 +438,24 @@ TEST_F(RunFiles, ASecondRunOnTheSameRowsIsRefusedWhileTheFirstGoesOn) {
   };
   for (std::vector<std::string> args : commands) {
     SCOPED_TRACE(args.back());
-    fs::remove(path("rows"));
-    fs::remove(path("c"));
     args.insert(args.end(), {"--jobs=1", "1", "1500000"});
-    Child first(args);
-    ASSERT_TRUE(first.waitForBytes(path("rows"), 0));
-    first.signal(SIGSTOP);
+    // The first run is held once its first rows are on disk; one that ends
+    // before it can be held (a busy machine) is started again.
+    std::optional<Child> first;
+    for (int attempt = 0; attempt < 5 && !first; ++attempt) {
+      fs::remove(path("rows"));
+      fs::remove(path("c"));
+      first.emplace(args);
+      if (!first->waitForBytes(path("rows"), 0) || !first->hold()) first.reset();
+    }
+    ASSERT_TRUE(first) << "the first run always ended before it could be held";
     const std::string held = ReadWholeFile(path("rows"));
     const Outcome second = RunScan(args);
     EXPECT_EQ(second.status, 2) << second.err;
     EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
     EXPECT_TRUE(ReadWholeFile(path("rows")) == held);
-    first.signal(SIGCONT);
-    EXPECT_EQ(first.wait(), 0);
+    first->signal(SIGCONT);
+    EXPECT_EQ(first->wait(), 0);
     EXPECT_TRUE(ReadWholeFile(path("rows")) == LongRows());
   }
 }
