@@ -25,22 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using headlesstest::ReadWholeFile;
+using headlesstest::Hex8;
+using headlesstest::SetField;
 using headlesstest::WriteFile;
 using headlesstest::RunScan;
 using headlesstest::RunShellLine;
-
-void SetField(std::string& checkpoint, const std::string& key, const std::string& value) {
-  const std::size_t at = checkpoint.find("\n" + key + " ");
-  ASSERT_NE(at, std::string::npos) << key;
-  const std::size_t begin = at + key.size() + 2;
-  checkpoint.replace(begin, checkpoint.find('\n', begin) - begin, value);
-}
-
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
 
 /// `done`, the checkpoint of a finished run, moved back to `next` with
 /// `kept` the rows before it.

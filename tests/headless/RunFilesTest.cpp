@@ -34,6 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using headlesstest::ReadWholeFile;
+using headlesstest::Hex8;
+using headlesstest::SetField;
 using headlesstest::WriteFile;
 using headlesstest::RunScan;
 using Outcome = headlesstest::ScanResult;
@@ -273,20 +275,6 @@ TEST_F(RunFiles, NothingIsTouchedBeforeTheRunCanStart) {
 
 // ---------------------------------------------------------------------------
 // Checkpoints whose values or rows do not fit
-
-/// Sets the value of `key` in a checkpoint's text, when it has that line.
-void SetField(std::string& checkpoint, const std::string& key, const std::string& value) {
-  const std::size_t at = checkpoint.find("\n" + key + " ");
-  if (at == std::string::npos) return;
-  const std::size_t begin = at + key.size() + 2;
-  checkpoint.replace(begin, checkpoint.find('\n', begin) - begin, value);
-}
-
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
 
 // The checksum is zlib's CRC-32, so a rows file can be checked with other
 // tools; a split at any byte gives the same value.

@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +17,22 @@
 #include "headless/RunScan.h"
 
 namespace headlesstest {
+
+/// Sets the value of `key` in a checkpoint's text; a text without that line
+/// fails the test (the change it was to make would not be made).
+inline void SetField(std::string& checkpoint, const std::string& key, const std::string& value) {
+  const std::size_t at = checkpoint.find("\n" + key + " ");
+  ASSERT_NE(at, std::string::npos) << key;
+  const std::size_t begin = at + key.size() + 2;
+  checkpoint.replace(begin, checkpoint.find('\n', begin) - begin, value);
+}
+
+/// Eight lower-case hexadecimal digits, as the checkpoint writes a CRC-32.
+inline std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
