@@ -1482,16 +1482,6 @@ std::unique_ptr<NumberTest> NumberTest::Make(const ScanSettings& settings) {
   return std::make_unique<NumberTest>(std::move(c));
 }
 
-SingleVerdict NumberTest::test(u128 n, std::string_view text, std::string* row) {
-  Item item{n, text, row};
-  testAll(std::span<Item>(&item, 1));
-  if (item.verdict == SingleVerdict::Composite && row != nullptr) {
-    row->clear();
-    appendRowStart(item, *row);
-  }
-  return item.verdict;
-}
-
 void NumberTest::testAll(std::span<Item> items) {
   const BatchEngine::Compiled& c = *compiled_;
   static_assert(kLastCovered <= u128{1} << (2 * kSplitBit));

@@ -202,12 +202,6 @@ class NumberTest {
   /// Whether the test takes n.
   [[nodiscard]] static bool Covers(u128 n) { return n >= kFirstCovered && n <= kLastCovered; }
 
-  /// The run of n (covered), whose decimal text is `text`. Prime or
-  /// Composite: `row` (unless null) holds the text of n's primes or
-  /// composites row, "N   :   RESIDUES". PerNumber: `row` holds nothing of
-  /// use.
-  [[nodiscard]] SingleVerdict test(u128 n, std::string_view text, std::string* row);
-
   /// A number for testAll: n (covered), its text and where its row goes
   /// (null: nowhere), and the verdict testAll gives it.
   struct Item {
@@ -216,10 +210,12 @@ class NumberTest {
     std::string* row = nullptr;
     SingleVerdict verdict = SingleVerdict::PerNumber;
   };
-  /// The runs of several numbers, each as test() makes it, but that the row
-  /// of a Composite is left alone: it is the row's beginning alone, which
-  /// AppendRowStart writes where the caller wants it. Their base-2 tests
-  /// run in lock-step, so that the processor overlaps their chains.
+  /// The single-number runs of several numbers: each item's verdict, and
+  /// for a Prime its row in `row` (unless null), "N   :   RESIDUES"; a
+  /// Composite's row is its beginning alone, which appendRowStart writes
+  /// where the caller wants it; PerNumber leaves `row` of no use. Their
+  /// base-2 tests run in lock-step, so that the processor overlaps their
+  /// chains.
   void testAll(std::span<Item> items);
 
   /// Appends the beginning of an item's row to `out`: "N   :   " and, with
