@@ -57,7 +57,9 @@ Result Scan(const batch::BatchEngine& engine, u128 first, u128 last, std::size_t
       out.ended = true;
       break;
     }
-    if (carry) EXPECT_GE(buffer.size(), end);
+    if (carry) {
+      EXPECT_GE(buffer.size(), end);
+    }
   }
   if (carry) buffer.resize(end);
   out.rows = std::move(buffer);
