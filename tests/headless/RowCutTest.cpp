@@ -151,7 +151,9 @@ TEST(RowCut, APieceWrittenFromItsOwnBufferIsCutAtANumberBoundary) {
       out.finishedRows(rest, RowMark{all.text.size(), Number(8001), all.counts});
       out.flushAll();
       cut = out.cut();
-      if (!stop) EXPECT_EQ(out.length(), all.text.size());
+      if (!stop) {
+        EXPECT_EQ(out.length(), all.text.size());
+      }
     }
     const std::string got = reader.finish();
     ASSERT_EQ(cut.has_value(), stop);

@@ -44,7 +44,9 @@ TEST(Verdict, TheRunGivesItAsTheWindowShowsIt) {
     f.Command1.click();
     EXPECT_EQ(f.state.verdict, c.verdict);
     EXPECT_EQ(f.lbPrimeCnt.caption(), c.caption);
-    if (c.verdict) EXPECT_EQ(atCaption, c.verdict);
+    if (c.verdict) {
+      EXPECT_EQ(atCaption, c.verdict);
+    }
 
     f.txStart.setText("2");
     f.txEnd.setText("30");
