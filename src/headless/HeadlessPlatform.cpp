@@ -10,8 +10,6 @@
 #include <iterator>
 
 #include "headless/MessageText.h"
-#include "scan/RunControl.h"
-#include "ui/Form1.h"
 
 namespace headless {
 
@@ -22,8 +20,6 @@ constexpr long kHeartbeatMicroseconds = 100000;
 
 volatile std::sig_atomic_t firstSignal = 0;   ///< the first stop signal, or 0
 volatile std::sig_atomic_t secondSignal = 0;  ///< the second stop signal, or 0
-volatile std::sig_atomic_t stopSignalSeen = 0;  ///< any stop signal not yet acted on
-volatile std::sig_atomic_t heartbeat = 0;     ///< a heartbeat not yet acted on
 /// Which of kStopSignals have our handler (those ignored at start do not).
 volatile std::sig_atomic_t caught[std::size(kStopSignals)] = {};
 bool installed = false;
@@ -49,10 +45,11 @@ extern "C" void OnStopSignal(int signal) {
       if (caught[i] != 0) Handle(kStopSignals[i], SIG_DFL);
     }
   }
-  stopSignalSeen = 1;
 }
 
-extern "C" void OnHeartbeat(int) { heartbeat = 1; }
+/// The heartbeat only interrupts: a write blocked on a slow pipe returns
+/// what it has handed over, and the writer looks at a stop.
+extern "C" void OnHeartbeat(int) {}
 
 void SetHeartbeat(long microseconds) {
   itimerval interval{};
@@ -84,7 +81,6 @@ void HeadlessPlatform::InstallStopHandlers() {
 
 void HeadlessPlatform::CatchSignals() {
   InstallStopHandlers();
-  heartbeat = 0;
   SetHeartbeat(kHeartbeatMicroseconds);
 }
 
@@ -103,28 +99,6 @@ void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 
 int HeadlessPlatform::SecondSignal() { return secondSignal; }
-
-void HeadlessPlatform::yield() {
-  // Only the run's own window acts on a signal; a window that only reads the
-  // options leaves it to the run.
-  if (stopSignalSeen != 0 && form_ != nullptr) [[unlikely]] onSignal();
-  if (heartbeat != 0) [[unlikely]] {
-    heartbeat = 0;
-    if (onHeartbeat) onHeartbeat();
-  }
-}
-
-void HeadlessPlatform::onSignal() {
-  stopSignalSeen = 0;
-  if (secondSignal != 0) {
-    if (onStopAtOnce) onStopAtOnce(firstSignal);
-    std::_Exit(128 + firstSignal);
-  }
-  if (!pauseSent_ && form_ != nullptr) {
-    pauseSent_ = true;
-    scan::PauseRun(*form_);
-  }
-}
 
 void HeadlessPlatform::messageBox(const std::string& text, const std::string& caption,
                                   platform::MessageIcon) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The platform of the headless scan: no window, no drawing. Its yield is two
-// flag tests. A 100 ms heartbeat (an interval timer) sets one of them, and
-// the next yield runs onHeartbeat (which writes the rows filed meanwhile and
-// refreshes the progress line). Ctrl+C, SIGTERM and SIGHUP set the other:
-// the next yield turns the first such signal into one pause request, so the
-// number under test finishes and the run ends with a resume point; after a
-// second one the next yield runs onStopAtOnce, which ends the program.
+// The platform of the headless scan's own windows (the one that reads the
+// options for the plan, and the run of a range the window does not read):
+// no window, no drawing, a yield that does nothing. Its static part is the
+// command's stop signals: Ctrl+C, SIGTERM and SIGHUP are recorded (the
+// first and the second), and the writer stops the scan at the first; a
+// 100 ms heartbeat (an interval timer) interrupts a write blocked on a slow
+// pipe, so that the writer looks at a stop in time.
 // Timer1 never fires here: its clock and throughput table are not shown.
 //
 // The handlers go in first thing (InstallStopHandlers), before the options
@@ -18,14 +18,9 @@
 #include <signal.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/Platform.h"
-
-namespace ui {
-class Form1;
-}
 
 namespace headless {
 
@@ -47,9 +42,6 @@ class HoldStopSignals {
 
 class HeadlessPlatform final : public platform::Platform {
  public:
-  /// The window whose run a signal pauses.
-  void attach(ui::Form1& form) { form_ = &form; }
-
   /// Installs the handlers of SIGINT, SIGTERM and SIGHUP, once; one that
   /// was ignored at start is left ignored. A stop signal held blocked by
   /// whoever started the program is let in once its handler is there (one
@@ -70,7 +62,7 @@ class HeadlessPlatform final : public platform::Platform {
   [[nodiscard]] static int SecondSignal();
 
   // --- Platform
-  void yield() override;
+  void yield() override {}
   void repaintNow() override {}
   /// The message on stderr: there is nobody to close a box.
   void messageBox(const std::string& text, const std::string& caption,
@@ -86,21 +78,12 @@ class HeadlessPlatform final : public platform::Platform {
   int scrollBarWidth() override { return 0; }
   const platform::NumberFormat& numberFormat() const override { return format_; }
 
-  /// Called at the first yield after each heartbeat.
-  std::function<void()> onHeartbeat;
-  /// Called at the first yield after a second stop signal, with the first
-  /// one (the exit status is 128 + it); it must end the program.
-  std::function<void(int signal)> onStopAtOnce;
   /// Drops message boxes instead of writing them: for a form that only
   /// reads the options, whose messages the run's own form gives again.
   bool quietMessages = false;
 
  private:
-  void onSignal();
-
-  ui::Form1* form_ = nullptr;
   platform::NumberFormat format_;  ///< "." and ","
-  bool pauseSent_ = false;         ///< a signal has requested the pause
 };
 
 }  // namespace headless

@@ -115,14 +115,11 @@ Outcome RunPlan(const std::string& program, const ScanOptions& options, const Pl
     // Nothing to scan.
   } else if (plan.numbers) {
     outcome = RunNumbers(options, plan, out, elapsed);
-  } else if (plan.jobs == 1 &&
-             (!plan.range || (TestSignalsAsked() && !options.isSet(ScanOption::Checkpoint)))) {
+  } else if (!plan.range) {
     // A range that cannot be read ends the run before its first number
     // with the window's own error, and leaves the checkpoint (of the
-    // command as meant) alone. The tests' signals come at the numbers they
-    // name only in the window on this thread; a run with a checkpoint
-    // stops where the signal finds it, as in real use.
-    outcome = RunOneWorker(program, options, plan, out, elapsed);
+    // command as meant) alone.
+    outcome = RunRefusedRange(options);
   } else {
     outcome = RunWorkers(program, options, plan, out, elapsed);
   }

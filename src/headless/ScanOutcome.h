@@ -2,7 +2,7 @@
 #pragma once
 // How a `scan` command came out, and the one place where that becomes an
 // exit status and the summary's reason. Each engine hands back an Outcome
-// (the one-run window's RunEnd becomes one through OutcomeOf); a failed
+// (a window's RunEnd becomes one through OutcomeOf); a failed
 // write of the rows or the checkpoint replaces whatever the engine said,
 // and RunScanCommand reports it and returns its status. The status is read
 // from the kind alone, so a failed write can never end as "completed"
@@ -72,7 +72,7 @@ struct Outcome {
   }
 };
 
-/// The outcome of the one-run window that ended so; a stop is `signal`'s.
+/// The outcome of a window's run that ended so; a stop is `signal`'s.
 [[nodiscard]] Outcome OutcomeOf(const scan::RunEnd& end, int signal);
 
 // The ends of a parallel or list scan, before its counts are filled in.

@@ -47,7 +47,7 @@ TEST(FailedEnds, AFullOutputEndsEveryEngineAtOnce) {
   };
   const std::vector<Case> cases = {
       {"parallel scan", {"--jobs=2", "1", "1000000000000"}},
-      {"window on this thread", {"--jobs=1", "1", "1000000000000"}},
+      {"one worker", {"--jobs=1", "1", "1000000000000"}},
       {"window with the Root window", {"--jobs=1", "--root", "1", "1000000000000"}},
       {"list of numbers", {"--jobs=2", "--numbers=" + numbers}},
   };

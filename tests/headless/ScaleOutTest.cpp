@@ -94,14 +94,14 @@ const std::vector<Case>& OptionSets() {
 }
 
 TEST(ScaleOut, WorkersAndPartsGiveTheBytesOfOneWorker) {
-  // The reference is the window on this thread, one run over the range,
-  // which a plan of test signals (here an empty one) keeps the run on;
-  // --jobs=1 alone is the parallel scan with one worker.
-  headlesstest::RunOptions onThisThread;
-  onThisThread.set = {"CORVANIC_SCAN_TEST_SIGNALS="};
+  // The reference is one worker with every number on a window, the
+  // engine the batch engine is checked against; --jobs=1 alone takes the
+  // batch engine wherever it covers the run.
+  headlesstest::RunOptions windowsOnly;
+  windowsOnly.set = {"CORVANIC_SCAN_ENGINE=window"};
   for (const Case& c : OptionSets()) {
     SCOPED_TRACE(c.name);
-    const Outcome one = RunScan(With(c.args, {"--jobs=1"}), onThisThread);
+    const Outcome one = RunScan(With(c.args, {"--jobs=1"}), windowsOnly);
     ASSERT_FALSE(one.timedOut);
     ASSERT_FALSE(one.out.empty());
     const Outcome single = RunScan(With(c.args, {"--jobs=1"}));
