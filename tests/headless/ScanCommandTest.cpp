@@ -158,8 +158,8 @@ TEST(ScanCommand, NegativeNumbersAreRangeBounds) {
 
 // The resume line of an interrupted run, run as printed, gives exactly the
 // rows the interrupted run did not write: together the two outputs are one
-// uninterrupted run's. The signals are raised by the program itself once a
-// row of the given number has been filed (CORVANIC_SCAN_TEST_SIGNALS), so
+// uninterrupted run's. The signals are raised by the program itself once the
+// rows of the given number are written (CORVANIC_SCAN_TEST_SIGNALS), so
 // each case stops at the same place every time.
 TEST(ScanCommand, ResumeLineContinuesExactly) {
   struct Case {
@@ -184,10 +184,8 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
       {"fractional start", {"2.5", "40"}, "INT@10.5", 130, "--from=11.5 2.5 40"},
       {"options of the samplings", {"--logx=*3", "--root", "--window=.5-1.5", "--exp=2", "1000", "1100"},
        "INT@1050", 130, "'--logx=*3' --root --exp=2 --window=.5-1.5 --jobs=1 --from=1051 1000 1100"},
-      // A second signal right after the resistant row of 341: the second
-      // certification that follows does not yield, so 341 is finished (its
-      // composite row too), and the stop takes effect inside 342, which is
-      // not written.
+      // A second signal once 341 is written: the stop at once names 342,
+      // the first number not written.
       {"stop at once inside a number", {"--mode=first", "--no-logb", "--certify", "330", "350"},
        "INT@341,TERM@341", 130, "--from=342 330 350"},
       // n^100 passes the range of a double from 1210 on, where each number
@@ -201,7 +199,6 @@ TEST(ScanCommand, ResumeLineContinuesExactly) {
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
-    // The one-worker engine finishes the number under test at a signal.
     c.args.insert(c.args.begin(), "--jobs=1");
     const Outcome whole = RunScan(c.args);
     ASSERT_EQ(whole.status, 0) << whole.err;
