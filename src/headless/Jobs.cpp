@@ -58,6 +58,10 @@ constexpr auto kPublishEvery = std::chrono::milliseconds(20);
 /// worker some 30 microseconds on a virtual machine). The head's pieces go
 /// to the output from the worker's buffer, so their size costs no copy.
 constexpr std::size_t kBatchPublishBytes = 1024 * 1024;
+/// Rows the head chunk may have published and the writer not yet taken:
+/// past this its worker waits, so that an output slower than the scan (a
+/// slow pipe) holds the scan back instead of the rows piling up in memory.
+constexpr std::size_t kHeadBufferBytes = 4 * kBatchPublishBytes;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
@@ -150,6 +154,14 @@ struct Engine {
     spare.pop_back();
   }
   Chunk& at(Offset index) { return active[static_cast<std::size_t>(index - head)]; }
+  /// Whether chunk `index` may publish more rows (under the mutex): a chunk
+  /// ahead of the head while it holds less than bufferCap, the head while
+  /// the writer has less than kHeadBufferBytes of it still to take; and a
+  /// chunk no longer wanted, whose worker then stops.
+  bool hasRoom(Offset index, const Chunk& chunk) const {
+    return chunk.stop.load() ||
+           chunk.publishedBytes < (index == head ? kHeadBufferBytes : bufferCap);
+  }
   /// Numbers in chunk `index`.
   std::uint64_t sizeOf(Offset index) const {
     return static_cast<std::uint64_t>(std::min<Offset>(perChunk, count - index * perChunk));
@@ -256,10 +268,8 @@ struct ChunkScan {
   /// buffer taken is emptied.
   void publish(const Number& nextN, const RowCounts& upTo, std::size_t* end = nullptr) {
     std::unique_lock lock(engine.mutex);
-    // A chunk ahead of the head holds a bounded amount of rows.
-    chunk.room.wait(lock, [&] {
-      return index == engine.head || chunk.publishedBytes < engine.bufferCap || chunk.stop.load();
-    });
+    // A chunk holds a bounded amount of rows the writer has not taken.
+    chunk.room.wait(lock, [&] { return engine.hasRoom(index, chunk); });
     if (chunk.stop.load()) throw WorkerStopped{};
     if (holdAhead && index != engine.head &&
         (end != nullptr ? *end : local.size()) < engine.bufferCap / 2) {
@@ -450,9 +460,7 @@ void ChunkScan::finish() {
   bool isHead = false;
   {
     std::unique_lock lock(engine.mutex);
-    chunk.room.wait(lock, [&] {
-      return index == engine.head || chunk.publishedBytes < engine.bufferCap || chunk.stop.load();
-    });
+    chunk.room.wait(lock, [&] { return engine.hasRoom(index, chunk); });
     if (chunk.stop.load()) return;
     if (failed) {
       chunk.tail = local.substr(ready);
@@ -614,6 +622,7 @@ void TakeFromHead(Engine& engine, const Number& reachedN, HeadTake& take) {
   take.pieces.swap(chunk.published);
   engine.buffered -= chunk.publishedBytes;
   chunk.publishedBytes = 0;
+  chunk.room.notify_one();  // its worker may wait for the writer to take its rows
   take.nextN = chunk.publishedNext;
   take.counts = chunk.publishedCounts;
   take.finished = chunk.finished;
