@@ -614,8 +614,8 @@ constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
 constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
 /// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
 constexpr std::size_t kPrefixRoom = 48;
-/// The same for a JSON line: {"list": "composites", "number": "N", "row":
-/// "N   :   with 28 digits in each N.
+/// The same for the beginning of a JSON line, up to the row's "   :   ",
+/// with the 28 digits twice: {"list": "composites", "number": "N", "row": "N
 constexpr std::size_t kJsonPrefixRoom = 112;
 
 /// Writes the Root part of n's residue text at `at` in `out` and moves
@@ -733,8 +733,12 @@ class Scan final : public BlockScan {
   /// Makes residues_ n mod 3, 5, .. for the first `divisors` odd divisors:
   /// from the residues of the last number they were made for where n is
   /// a little above it (a step below each divisor is an addition).
-  void logResidues(u128 n, std::size_t divisors);
-  void countUp();
+  // Both are kept inline in each form's loop of scanRows, as in one loop:
+  // called, they cost the default scan some 5% of its instructions.
+  [[gnu::always_inline]] void logResidues(u128 n, std::size_t divisors);
+  /// Moves the number on by one: its residues, and its text where a digit
+  /// other than the last changes.
+  [[gnu::always_inline]] void countUp();
   /// Makes the two row beginnings from the number's text.
   void makePrefixes();
 
@@ -987,7 +991,7 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
   return true;
 }
 
-void Scan::logResidues(u128 n, std::size_t divisors) {
+inline void Scan::logResidues(u128 n, std::size_t divisors) {
   const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::uint32_t* r = residues_.data();
   std::size_t from = 0;
@@ -1034,7 +1038,7 @@ void Scan::makePrefixes() {
   make(primePrefix_, "primes");
 }
 
-void Scan::countUp() {
+inline void Scan::countUp() {
   ++next_;
   r6_ = r6_ == 5 ? 0 : r6_ + 1;
   if (r10_ != 9) {
@@ -1058,8 +1062,8 @@ void Scan::countUp() {
   // beginnings.
   for (Prefix* prefix : {&compositePrefix_, &primePrefix_}) {
     for (std::size_t copy = 0; copy < prefix->copies; ++copy) {
-      std::memcpy(prefix->text.data() + prefix->textAt[copy] + i - 1, text_.data() + i - 1,
-                  text_.size() - (i - 1));
+      char* const to = prefix->text.data() + prefix->textAt[copy];
+      for (std::size_t k = i - 1; k < text_.size(); ++k) to[k] = text_[k];
     }
   }
 }
