@@ -427,6 +427,7 @@ u128 IsqrtCeil(u128 n) {
 
 struct BatchEngine::Compiled {
   ScanSettings settings;
+  RowForm rows;  ///< the rows a range's scan writes
   double basesValue = 0;  ///< leading numeric value of the bases text
   // LogB, as the stage makes it of its texts.
   bool times = false;
@@ -561,10 +562,11 @@ std::unique_ptr<BatchEngine::Compiled> CompileOptions(const ScanSettings& s, boo
 
 }  // namespace
 
-std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s) {
+std::unique_ptr<BatchEngine> BatchEngine::Make(const ScanSettings& s, const RowForm& rows) {
   if (s.singleNumber || !s.fermat || s.certify) return nullptr;
   auto c = CompileOptions(s, false);
   if (!c) return nullptr;
+  c->rows = rows;
   return std::make_unique<BatchEngine>(std::move(c));
 }
 
@@ -585,8 +587,12 @@ double BatchEngine::rowBytesPerNumber(const Number& n) const {
   // Rows of the numbers the filter and the Fermat test reject, and the
   // primes' rows at twice their density near n. (At their density itself
   // the chunks of many workers near 10^18 hold more rows than the writer
-  // takes in time: more memory at the peak and no faster.)
-  return 20 + digits + primeRow / std::log(nDouble) * 2;
+  // takes in time: more memory at the peak and no faster.) A JSON line
+  // adds its keys and the number a second time.
+  const RowForm& rows = compiled_->rows;
+  const double json = rows.jsonl ? 32 + digits : 0;
+  return (rows.composites ? 20 + digits + json : 0) +
+         (rows.primes ? (primeRow + json) / std::log(nDouble) * 2 : 0);
 }
 
 bool BatchEngine::Covers(const Number& first, const Number& last) {
@@ -608,12 +614,17 @@ constexpr std::uint8_t kBase2Known = 4;  ///< the base-2 test has been made
 constexpr std::uint8_t kBase2Fails = 8;  ///< and 2^n = 2 (mod n) does not hold
 /// Room for a row's beginning: "composites\t", 28 digits and "   :   ".
 constexpr std::size_t kPrefixRoom = 48;
+/// The same for the beginning of a JSON line, up to the row's "   :   ",
+/// with the 28 digits twice: {"list": "composites", "number": "N", "row": "N
+constexpr std::size_t kJsonPrefixRoom = 112;
 
-/// Appends the Root part of n's residue text (`sievedPrime`: n is known to
-/// be prime); false when the number needs the per-number engine (a step
-/// that raises, a window below 2, a zero).
+/// Writes the Root part of n's residue text at `at` in `out` and moves
+/// `at` past it (`sievedPrime`: n is known to be prime); `out` grows where
+/// it has no room and is never cut back, so that the old bytes of a reused
+/// buffer past `at` stay to be written over. False when the number needs
+/// the per-number engine (a step that raises, a window below 2, a zero).
 bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
-                  std::string& out, std::size_t residueStart);
+                  std::string& out, std::size_t& at, std::size_t residueStart);
 
 class Scan final : public BlockScan {
  public:
@@ -687,9 +698,18 @@ class Scan final : public BlockScan {
   Number next() const override { return Number::FromParts(false, next_, 0); }
 
   bool scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
-                 std::size_t byteLimit, std::size_t* end = nullptr) override;
+                 std::size_t byteLimit, std::size_t* end = nullptr) override {
+    return c_.rows.jsonl ? scanRows<true>(rows, tally, perNumber, byteLimit, end)
+                         : scanRows<false>(rows, tally, perNumber, byteLimit, end);
+  }
 
  private:
+  /// scanBlock with the rows as JSON lines (kJson) or tab-separated: each
+  /// form's beginnings are copied whole, in as many bytes as it needs.
+  template <bool kJson>
+  bool scanRows(std::string* rows, RowTally& tally, PerNumber& perNumber, std::size_t byteLimit,
+                std::size_t* end);
+
   struct Entry {
     std::uint32_t p;
     std::uint32_t ord;     ///< ord_p(2), 0 for p = 2
@@ -705,15 +725,20 @@ class Scan final : public BlockScan {
   /// four at a time (the block's numbers are below 2^64).
   void base2Tests(u64 size);
   bool fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const;
-  /// Appends the Root part of n's residue text; false when the number needs
-  /// the per-number engine (a step that raises, a window below 2, a zero).
+  /// Writes the Root part of n's residue text at `at` (RootResidues);
+  /// false when the number needs the per-number engine (a step that
+  /// raises, a window below 2, a zero).
   bool rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
-                    std::size_t residueStart) const;
+                    std::size_t& at, std::size_t residueStart) const;
   /// Makes residues_ n mod 3, 5, .. for the first `divisors` odd divisors:
   /// from the residues of the last number they were made for where n is
   /// a little above it (a step below each divisor is an addition).
-  void logResidues(u128 n, std::size_t divisors);
-  void countUp();
+  // Both are kept inline in each form's loop of scanRows, as in one loop:
+  // called, they cost the default scan some 5% of its instructions.
+  [[gnu::always_inline]] void logResidues(u128 n, std::size_t divisors);
+  /// Moves the number on by one: its residues, and its text where a digit
+  /// other than the last changes.
+  [[gnu::always_inline]] void countUp();
   /// Makes the two row beginnings from the number's text.
   void makePrefixes();
 
@@ -726,13 +751,19 @@ class Scan final : public BlockScan {
   u128 sieveNext_ = 0;   ///< the number the sieve's places and counts start from
   std::vector<std::uint8_t> flags_;
   std::string text_;    ///< the decimal text of next_, but for its last digit (r10_)
-  /// A row's beginning, copied as kPrefixRoom bytes at a time.
+  /// A row's beginning, copied as kPrefixRoom (kJsonPrefixRoom) bytes at a
+  /// time. The number's text is in it once, or twice in a JSON line.
   struct Prefix {
-    std::array<char, kPrefixRoom> text{};
+    std::array<char, kJsonPrefixRoom> text{};
     std::size_t size = 0;
+    std::array<std::size_t, 2> textAt{};  ///< where each copy of the text starts
+    std::size_t copies = 1;
+    std::size_t firstLastDigit = 0;  ///< the place of the first copy's last digit
   };
-  Prefix compositePrefix_;  ///< "composites\t", the text and the separator
-  Prefix primePrefix_;      ///< "primes\t", the text and the separator
+  /// "composites\t", the text and the separator; or the JSON line's keys,
+  /// the text as "number", and the row's own beginning
+  Prefix compositePrefix_;
+  Prefix primePrefix_;  ///< the same for "primes"
   unsigned r6_ = 0;     ///< next_ mod 6
   unsigned r10_ = 0;    ///< next_ mod 10
   std::string scratch_;  ///< the rows of a quiet scan, one number at a time
@@ -877,13 +908,13 @@ bool Scan::fermat(u128 n, std::uint8_t flags, std::uint32_t lastBase) const {
 }
 
 bool Scan::rootResidues(u128 n, double nDouble, std::uint8_t flags, std::string& out,
-                        std::size_t residueStart) const {
-  return RootResidues(c_, n, nDouble, !(flags & kHasFactor) && n < provesUpTo_, out,
+                        std::size_t& at, std::size_t residueStart) const {
+  return RootResidues(c_, n, nDouble, !(flags & kHasFactor) && n < provesUpTo_, out, at,
                       residueStart);
 }
 
 bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool sievedPrime,
-                  std::string& out, std::size_t residueStart) {
+                  std::string& out, std::size_t& at, std::size_t residueStart) {
   double low, high;
   try {
     const double rootValue = std::floor(platform::Power(nDouble, c.rootExponent));
@@ -894,7 +925,16 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
   } catch (const platform::RunError&) {
     return false;
   }
-  if (c.settings.logB) out.push_back(',');  // the LogB part never reaches the cap
+  // Room for `need` bytes at `at`: the string grows (by some pages at a
+  // time, as a block's rows do) but keeps the bytes past them.
+  auto room = [&](std::size_t need) -> char* {
+    if (out.size() - at < need) out.resize(at + std::max<std::size_t>(need, 4096));
+    return out.data() + at;
+  };
+  if (c.settings.logB) {  // the LogB part never reaches the cap
+    *room(1) = ',';
+    ++at;
+  }
   if (!(high >= low)) return true;  // an empty window
   // Divisors 0 and 1, negative ones, and ones near the number itself are
   // the per-number engine's.
@@ -910,12 +950,9 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
   // The stored residues are written in place: room for all of them, or up
   // to the cap (each takes at most 23 characters, and a table entry is
   // copied as 8 bytes).
-  const std::size_t at = out.size();
-  const std::size_t room =
-      static_cast<std::size_t>(std::min<u128>(u128{count} * 24 + 8, residueStart + kMaxResidueText + 8 - at));
-  out.resize(at + room);
+  char* p = room(static_cast<std::size_t>(
+      std::min<u128>(u128{count} * 24 + 8, residueStart + kMaxResidueText + 8 - at)));
   char* const base = out.data() + residueStart;
-  char* p = out.data() + at;
   std::uint64_t i = 0;
   for (; i < count && static_cast<std::size_t>(p - base) + 3 + 24 <= kMaxResidueText; ++i) {
     const std::uint64_t r = ModWide(n, first + i);
@@ -927,11 +964,11 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
       p = std::to_chars(p + 3, p + 23, r).ptr;
     }
     if (r == 0) {
-      out.resize(static_cast<std::size_t>(p - out.data()));
+      at = static_cast<std::size_t>(p - out.data());
       return false;
     }
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  at = static_cast<std::size_t>(p - out.data());
   if (i < count) {
     if (prime) {
       omitted = count - i;
@@ -942,15 +979,19 @@ bool RootResidues(const BatchEngine::Compiled& c, u128 n, double nDouble, bool s
     }
   }
   if (omitted != 0) {
-    out.append("   ... (");
+    const std::string_view more = omitted == 1 ? " more residue)" : " more residues)";
     const char* end = std::to_chars(digits, digits + sizeof digits, omitted).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
-    out.append(omitted == 1 ? " more residue)" : " more residues)");
+    const auto size = static_cast<std::size_t>(end - digits);
+    p = room(8 + size + more.size());
+    std::memcpy(p, "   ... (", 8);
+    std::memcpy(p + 8, digits, size);
+    std::memcpy(p + 8 + size, more.data(), more.size());
+    at += 8 + size + more.size();
   }
   return true;
 }
 
-void Scan::logResidues(u128 n, std::size_t divisors) {
+inline void Scan::logResidues(u128 n, std::size_t divisors) {
   const std::vector<Reciprocal>& reciprocals = OddReciprocals();
   std::uint32_t* r = residues_.data();
   std::size_t from = 0;
@@ -974,16 +1015,30 @@ void Scan::logResidues(u128 n, std::size_t divisors) {
 
 void Scan::makePrefixes() {
   auto make = [&](Prefix& prefix, std::string_view list) {
-    const std::string row = std::string(list) + text_ + "   :   ";
+    std::string row;
+    if (c_.rows.jsonl) {
+      // AppendRow's JSON line: none of these texts needs an escape.
+      row.append("{\"list\": \"").append(list).append("\", \"number\": \"");
+      prefix.textAt[0] = row.size();
+      row.append(text_).append("\", \"row\": \"");
+      prefix.textAt[1] = row.size();
+      prefix.copies = 2;
+    } else {
+      row.append(list).append("\t");
+      prefix.textAt[0] = row.size();
+      prefix.copies = 1;
+    }
+    prefix.firstLastDigit = prefix.textAt[0] + text_.size() - 1;
+    row.append(text_).append("   :   ");
     prefix.text.fill(' ');
     std::memcpy(prefix.text.data(), row.data(), row.size());
     prefix.size = row.size();
   };
-  make(compositePrefix_, "composites\t");
-  make(primePrefix_, "primes\t");
+  make(compositePrefix_, "composites");
+  make(primePrefix_, "primes");
 }
 
-void Scan::countUp() {
+inline void Scan::countUp() {
   ++next_;
   r6_ = r6_ == 5 ? 0 : r6_ + 1;
   if (r10_ != 9) {
@@ -1003,10 +1058,13 @@ void Scan::countUp() {
     return;
   }
   ++text_[i - 1];
-  // The digits that changed, into both row beginnings.
-  for (std::size_t k = i - 1; k < text_.size(); ++k) {
-    compositePrefix_.text[11 + k] = text_[k];
-    primePrefix_.text[7 + k] = text_[k];
+  // The digits that changed, into every copy of the text in both row
+  // beginnings.
+  for (Prefix* prefix : {&compositePrefix_, &primePrefix_}) {
+    for (std::size_t copy = 0; copy < prefix->copies; ++copy) {
+      char* const to = prefix->text.data() + prefix->textAt[copy];
+      for (std::size_t k = i - 1; k < text_.size(); ++k) to[k] = text_[k];
+    }
   }
 }
 
@@ -1022,8 +1080,9 @@ bool NearPowerOfTen(u128 low, u128 high) {
   return false;
 }
 
-bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
-                     std::size_t byteLimit, std::size_t* end) {
+template <bool kJson>
+bool Scan::scanRows(std::string* rows, RowTally& tally, PerNumber& perNumber,
+                    std::size_t byteLimit, std::size_t* end) {
   if (done()) return true;
   if (blockAt_ == blockSize_) {
     // A new block: its sieve, and its base count where it cannot change.
@@ -1046,6 +1105,11 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
 
   const bool base6 = c_.settings.base6;
   const bool logB = c_.settings.logB;
+  // The rows of a list not written are counted alone; a prime's row is
+  // still made where its Root residues are taken, whose cap on stored
+  // text decides which are.
+  const bool writeComposites = rows != nullptr && c_.rows.composites;
+  const bool writePrimes = rows != nullptr && c_.rows.primes;
   const ResidueTexts& texts = Texts();
   std::string& out = rows != nullptr ? *rows : scratch_;
   // The rows are written at `at` into room grown ahead of it (the string
@@ -1066,18 +1130,28 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     if (out.size() - at < need) out.resize(at + std::max<std::size_t>(need, 4096));
     return out.data() + at;
   };
+  constexpr std::size_t kRoom = kJson ? kJsonPrefixRoom : kPrefixRoom;
+  constexpr std::string_view kRowEnd = kJson ? "\"}\n" : "\n";
+  // A row's beginning at p, with the number's last digit put in (before
+  // "   :   ", and in a JSON line as "number" too); returns its end.
+  auto writePrefix = [&](char* p, const Prefix& prefix) {
+    std::memcpy(p, prefix.text.data(), kRoom);
+    const char digit = static_cast<char>('0' + r10_);
+    if constexpr (kJson) p[prefix.firstLastDigit] = digit;
+    p += prefix.size;
+    p[-8] = digit;
+    return p;
+  };
   // A composite's row: its beginning, the residue mod 6 with Base 6, ';'
   // when a base rejected it.
   auto compositeRow = [&](unsigned r6, bool rejected) {
-    char* p = room(kPrefixRoom + 3);
-    std::memcpy(p, compositePrefix_.text.data(), kPrefixRoom);
-    p += compositePrefix_.size;
-    p[-8] = static_cast<char>('0' + r10_);  // the last digit, before "   :   "
+    char* p = writePrefix(room(kRoom + 2 + kRowEnd.size()), compositePrefix_);
     if (base6) {
       *p++ = static_cast<char>('0' + r6);
       if (rejected) *p++ = ';';
     }
-    *p++ = '\n';
+    std::memcpy(p, kRowEnd.data(), kRowEnd.size());
+    p += kRowEnd.size();
     at = static_cast<std::size_t>(p - out.data());
   };
 
@@ -1095,7 +1169,7 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     if (base6 ? (r6 != 1 && r6 != 5) : (r10_ % 2 == 0 || r10_ == 5)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) compositeRow(r6, false);
+      if (writeComposites) compositeRow(r6, false);
       continue;
     }
     const double nDouble = static_cast<double>(n);
@@ -1108,15 +1182,12 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
     if (!fermat(n, f, lastBase)) {
       ++tally.tested;
       ++tally.composites;
-      if (rows != nullptr) compositeRow(r6, true);
+      if (writeComposites) compositeRow(r6, true);
       continue;
     }
     const std::size_t rowStart = at;
     {
-      char* p = room(kPrefixRoom + 2);
-      std::memcpy(p, primePrefix_.text.data(), kPrefixRoom);
-      p += primePrefix_.size;
-      p[-8] = static_cast<char>('0' + r10_);
+      char* p = writePrefix(room(kRoom + 2), primePrefix_);
       if (base6) {
         *p++ = static_cast<char>('0' + r6);
         *p++ = ';';
@@ -1135,23 +1206,27 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
         const std::size_t divisors =
             loopBound >= 3 ? (static_cast<std::size_t>(loopBound) - 3) / 2 + 1 : 0;
         logResidues(n, divisors);
-        char* p = room(8 * divisors + 1);
-        for (std::size_t i = 0; i < divisors; ++i) {
-          const std::uint32_t r = residues_[i];
-          std::memcpy(p, texts.text[r].data(), 8);
-          p += texts.size[r];
-          if (r == 0) {  // a pseudoprime: its report needs the per-number engine
-            handOver = true;
-            break;
+        if (writePrimes || c_.settings.root) {
+          char* p = room(8 * divisors + 1);
+          for (std::size_t i = 0; i < divisors; ++i) {
+            const std::uint32_t r = residues_[i];
+            std::memcpy(p, texts.text[r].data(), 8);
+            p += texts.size[r];
+            if (r == 0) {  // a pseudoprime: its report needs the per-number engine
+              handOver = true;
+              break;
+            }
           }
+          at = static_cast<std::size_t>(p - out.data());
+        } else {
+          // A row no one writes: only whether a residue is 0.
+          const std::uint32_t* r = residues_.data();
+          handOver = std::find(r, r + divisors, 0u) != r + divisors;
         }
-        at = static_cast<std::size_t>(p - out.data());
       }
     }
     if (!handOver && c_.settings.root) {
-      out.resize(at);
-      handOver = !rootResidues(n, nDouble, flags_[j], out, rowStart + primePrefix_.size);
-      at = out.size();
+      handOver = !rootResidues(n, nDouble, flags_[j], out, at, rowStart + primePrefix_.size);
     }
     if (handOver) {
       at = rowStart;
@@ -1165,8 +1240,12 @@ bool Scan::scanBlock(std::string* rows, RowTally& tally, PerNumber& perNumber,
       at = out.size();
       continue;
     }
-    *room(1) = '\n';
-    ++at;
+    if (writePrimes) {
+      std::memcpy(room(kRowEnd.size()), kRowEnd.data(), kRowEnd.size());
+      at += kRowEnd.size();
+    } else {
+      at = rowStart;
+    }
     ++tally.tested;
     ++tally.primes;
   }
@@ -1602,7 +1681,10 @@ SingleVerdict NumberTest::residues(const Item& item, std::string& out, bool rowW
   }
   if (c.settings.root) {
     const std::size_t residueStart = item.text.size() + 7;
-    if (!RootResidues(c, n, nDouble, false, out, residueStart)) return SingleVerdict::PerNumber;
+    std::size_t at = out.size();
+    const bool finished = RootResidues(c, n, nDouble, false, out, at, residueStart);
+    out.resize(at);
+    if (!finished) return SingleVerdict::PerNumber;
   }
   return SingleVerdict::Prime;
 }

@@ -21,7 +21,10 @@
 //     text with "-" and two ends that read) and the caller has made sure
 //     that no value carries from one number to the next; a window that
 //     would reach below 2 goes to the per-number engine;
-//   - no certification.
+//   - no certification;
+//   - rows of either list it writes (primes, composites) or of both or
+//     neither, one "<list>\t<row>" or one JSON object a line (RowForm):
+//     the rows of a list not written are counted as if they were.
 //
 // Make() declines every other option set (the caller then scans with the
 // per-number engine). Within a covered block, a number the engine cannot
@@ -89,6 +92,17 @@ struct ScanSettings {
   platform::NumberFormat format;
 };
 
+/// Which of the rows the engine makes itself are written, and in which
+/// form: "<list>\t<row>\n", or a JSON line {"list": "<list>", "number":
+/// "<n>", "row": "<row>"} (the texts need no escapes: digits, blanks and
+/// the residues' punctuation). The lists the per-number engine adds (a
+/// pseudoprime's report) are that engine's to leave out.
+struct RowForm {
+  bool primes = true;
+  bool composites = true;
+  bool jsonl = false;
+};
+
 /// Rows the engine wrote itself, and the numbers it tested.
 struct RowTally {
   u64 primes = 0;
@@ -110,15 +124,17 @@ class BlockScan;
 /// The options compiled for the fast path.
 class BatchEngine {
  public:
-  /// The engine for these options, or null when it does not cover them.
-  [[nodiscard]] static std::unique_ptr<BatchEngine> Make(const ScanSettings& settings);
+  /// The engine for these options, or null when it does not cover them;
+  /// its rows in the form `rows` says.
+  [[nodiscard]] static std::unique_ptr<BatchEngine> Make(const ScanSettings& settings,
+                                                         const RowForm& rows = {});
 
   /// Whether first .. last are whole numbers the engine scans itself.
   [[nodiscard]] static bool Covers(const platform::Number& first, const platform::Number& last);
 
   /// About how many bytes of rows a number near n gets on average (the
-  /// composites' short rows and the primes' residues): what a caller needs
-  /// to size the stretches it hands out.
+  /// composites' short rows and the primes' residues, of the lists
+  /// written): what a caller needs to size the stretches it hands out.
   [[nodiscard]] double rowBytesPerNumber(const platform::Number& n) const;
 
   /// A scan of first .. last (both covered), a block at a time.

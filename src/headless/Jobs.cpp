@@ -500,9 +500,6 @@ void Engine::scanChunk(Offset index, Chunk& chunk, std::int32_t pseudoBefore,
 std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
                                                  std::vector<std::string>& notes) {
   if (!plan.batch || plan.replayFrom) return nullptr;
-  // The batch engine writes every list's rows, tab-separated; other lists
-  // and forms are made by the windows.
-  if (plan.format != RowFormat::Tsv || plan.lists != AllRowLists()) return nullptr;
   const std::atomic<bool> never{false};
   WorkerPlatform host(never, notes);
   ui::Form1 form(host);
@@ -512,7 +509,14 @@ std::unique_ptr<batch::BatchEngine> CompileBatch(const JobsPlan& plan,
   if (!range) return nullptr;
   batch::ScanSettings settings = BatchSettingsOf(form, host.numberFormat());
   settings.singleNumber = range->startN == range->endN;
-  return batch::BatchEngine::Make(settings);
+  // The engine writes the primes and composites rows the plan asks for, in
+  // its form; the numbers it hands to a window get the plan's lists and
+  // form there (ChunkScan::runWindow).
+  batch::RowForm rows;
+  rows.primes = plan.lists[kPrimeList];
+  rows.composites = plan.lists[kCompositeList];
+  rows.jsonl = plan.format == RowFormat::Jsonl;
+  return batch::BatchEngine::Make(settings, rows);
 }
 
 /// Numbers per chunk: some 64 chunks per worker, so that the last chunks

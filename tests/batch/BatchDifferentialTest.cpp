@@ -9,6 +9,9 @@
 // outside it (negatives, fractions, small numbers), where both must agree
 // on going the per-number way.
 //
+// The rows written are drawn too: every list or a few (the others only
+// counted), tab-separated or as JSON lines.
+//
 // The lines of a list of numbers, which the batch engine tests one at a
 // time, are compared with their own single-number runs on windows.
 //
@@ -18,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,6 +38,7 @@
 #include "batch/BatchScan.h"
 #include "headless/Jobs.h"
 #include "headless/NumberList.h"
+#include "headless/RowLists.h"
 #include "headless/ScanOptions.h"
 #include "headless/RangeParts.h"
 #include "platform/Number.h"
@@ -58,16 +64,24 @@ struct Result {
   headless::Outcome end;
 };
 
-Result Scan(const headless::ScanOptions& options, const Number& first, const Number& last,
-            bool batch, std::uint64_t chunkNumbers, int jobs = 2) {
+/// The parallel scan's plan of the options over first .. last.
+JobsPlan PlanOf(const headless::ScanOptions& options, const Number& first, const Number& last) {
   JobsPlan plan;
   plan.prepare = [&options](ui::Form1& form) { headless::ApplyOptions(form, options); };
   plan.first = first;
   plan.last = last;
+  plan.quiet = options.isSet(headless::ScanOption::Quiet);
+  plan.lists = headless::ListsOption(options);
+  plan.format = headless::FormatOption(options);
+  return plan;
+}
+
+Result Scan(const headless::ScanOptions& options, const Number& first, const Number& last,
+            bool batch, std::uint64_t chunkNumbers, int jobs = 2) {
+  JobsPlan plan = PlanOf(options, first, last);
   plan.jobs = jobs;
   plan.batch = batch;
   plan.chunkNumbers = chunkNumbers;
-  plan.quiet = options.isSet(headless::ScanOption::Quiet);
   Collect sink;
   Result result;
   result.end = headless::RunJobs(plan, sink);
@@ -118,6 +132,17 @@ Case RandomCase(std::mt19937_64& rng) {
     if (chance(0.3)) a.push_back("--window=" + pick({".75-1.25", ".5-2", "1-1", "0-1", "-1.25", ".75", "2-1", "x-y", ".9-1.1"}));
   }
   if (chance(0.1)) a.push_back("--quiet");
+  if (chance(0.35)) {
+    // A few of the lists, in any order (the verdict is a single number's).
+    std::vector<std::string_view> names(headless::kRowListNames.begin(),
+                                        headless::kRowListNames.end());
+    std::shuffle(names.begin(), names.end(), rng);
+    const std::size_t take = std::uniform_int_distribution<std::size_t>(1, names.size())(rng);
+    std::string lists;
+    for (std::size_t i = 0; i < take; ++i) lists += (i == 0 ? "" : ",") + std::string(names[i]);
+    a.push_back("--lists=" + lists);
+  }
+  if (chance(0.3)) a.push_back("--format=jsonl");
 
   // The range: a start near an edge, and a length.
   std::uniform_int_distribution<int> digit(0, 9);
@@ -225,11 +250,7 @@ TEST(BatchDifferential, SameBytesAsThePerNumberEngine) {
     const std::string endText = options.end.value_or("");
     const auto range = headless::ReadRange(options.start, endText);
     if (!range) continue;  // a range the run refuses (over 27 digits): the run reports it
-    JobsPlan probe;
-    probe.prepare = [&options](ui::Form1& form) { headless::ApplyOptions(form, options); };
-    probe.first = range->startN;
-    probe.last = range->endN;
-    if (headless::BatchEngineCovers(probe)) ++batchTook;
+    if (headless::BatchEngineCovers(PlanOf(options, range->startN, range->endN))) ++batchTook;
     if (std::getenv("CORVANIC_BATCH_TRACE") != nullptr) std::fprintf(stderr, "%d: %s\n", i, Joined(c.args).c_str());
     const Result fast = Scan(options, range->startN, range->endN, true, c.chunkNumbers);
     const Result slow = Scan(options, range->startN, range->endN, false, c.chunkNumbers);
@@ -345,6 +366,8 @@ TEST(BatchDifferential, ListLinesAsTheirOwnRuns) {
       headless::ApplyOptions(form, one);
     };
     plan.quiet = options.isSet(headless::ScanOption::Quiet);
+    plan.lists = headless::ListsOption(options);
+    plan.format = headless::FormatOption(options);
     plan.input = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(plan.input, 0);
     Collect sink;
@@ -359,17 +382,46 @@ TEST(BatchDifferential, ListLinesAsTheirOwnRuns) {
 
 // Blocks the engine hands back number by number: LogB unmasks every
 // Carmichael number of the range, and the pseudoprime counter goes on
-// across them as on windows alone.
+// across them as on windows alone. The window that takes a number over
+// writes the run's lists in the run's form between the engine's rows, and
+// a single number's run keeps its verdict row in the lists asked for.
 TEST(BatchDifferential, HandedOverNumbersKeepTheirPlace) {
-  headless::ScanOptions options;
-  ASSERT_FALSE(headless::ParseScanOptions({"--mode=first", "1082000", "1200000"}, options));
-  const Number first = Number(std::int64_t{1082000});
-  const Number last = Number(std::int64_t{1200000});
-  const Result fast = Scan(options, first, last, true, 5000);
-  const Result slow = Scan(options, first, last, false, 5000);
-  EXPECT_GT(fast.end.counts.rows[headless::kPseudoList], 3u);
-  EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
-  EXPECT_TRUE(fast.rows == slow.rows);
+  const struct {
+    std::vector<std::string> options;
+    std::size_t leastPseudoprimes;
+  } cases[] = {
+      {{"--mode=first"}, 4},
+      {{"--mode=first", "--lists=pseudoprimes"}, 4},
+      {{"--mode=first", "--lists=composites,pseudoprimes", "--no-base6"}, 4},
+      {{"--format=jsonl"}, 2},
+      {{"--format=jsonl", "--lists=verdict,primes", "--mode=all"}, 2},
+      {{"--format=jsonl", "--lists=pseudoprimes,primes", "--root"}, 2},
+      {{"--lists=primes,verdict", "--", "1193221"}, 1},
+      {{"--format=jsonl", "--lists=verdict,pseudoprimes", "--", "1193221"}, 1},
+      {{"--format=jsonl", "--lists=verdict", "--", "1048583"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    if (std::find(args.begin(), args.end(), "--") == args.end()) {
+      args.insert(args.end(), {"1082000", "1200000"});
+    }
+    SCOPED_TRACE(Joined(args));
+    headless::ScanOptions options;
+    ASSERT_FALSE(headless::ParseScanOptions(args, options));
+    const auto range = headless::ReadRange(options.start, options.end.value_or(""));
+    ASSERT_TRUE(range.has_value());
+    // The ranges are the engine's, with numbers it hands over; a single
+    // number is a window's run whichever engine the scan has.
+    EXPECT_EQ(headless::BatchEngineCovers(PlanOf(options, range->startN, range->endN)),
+              range->startN != range->endN);
+    const Result fast = Scan(options, range->startN, range->endN, true, 5000);
+    const Result slow = Scan(options, range->startN, range->endN, false, 5000);
+    EXPECT_GE(fast.end.counts.rows[headless::kPseudoList], c.leastPseudoprimes);
+    EXPECT_EQ(fast.end.counts.rows, slow.end.counts.rows);
+    EXPECT_EQ(fast.end.counts.tested, slow.end.counts.tested);
+    EXPECT_FALSE(slow.rows.empty());
+    EXPECT_TRUE(fast.rows == slow.rows);
+  }
 }
 
 // One worker takes every chunk in turn, so each goes on where the last

@@ -77,6 +77,7 @@ TEST(CarriedEnd, RowsWrittenOverOldBytesAreThoseOfAPlainScan) {
     std::size_t byteLimit;
     u128 stopAt;      ///< the handed-over number that ends the scan (0: none)
     std::size_t old;  ///< bytes of the buffer's earlier use
+    batch::RowForm rows = {};
   };
   const Case cases[] = {
       // 29341 is handed over: a pseudoprime to the bases its logarithm
@@ -88,12 +89,17 @@ TEST(CarriedEnd, RowsWrittenOverOldBytesAreThoseOfAPlainScan) {
       {"with Root, whose residues are appended", true, 1, 20000, 4096, 0, 1 << 20},
       {"near 10^11, across a block's end", false, e11 - 1000, e11 + (1 << 17) + 5000, 1 << 20, 0,
        3 << 20},
+      {"JSON lines with Root, pseudoprimes handed over", true, 1040000, 1200000, 4096, 0, 1 << 20,
+       {true, true, true}},
+      {"primes alone, with Root", true, 1040000, 1200000, 4096, 0, 1 << 20, {true, false, false}},
+      {"composites alone as JSON lines, the scan ended", false, 1, 60000, 4096, 29341, 8 << 20,
+       {false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     batch::ScanSettings settings;
     settings.root = c.root;
-    const auto engine = batch::BatchEngine::Make(settings);
+    const auto engine = batch::BatchEngine::Make(settings, c.rows);
     ASSERT_NE(engine, nullptr);
     const Result plain = Scan(*engine, c.first, c.last, c.byteLimit, c.stopAt, false, 0);
     const Result carried = Scan(*engine, c.first, c.last, c.byteLimit, c.stopAt, true, c.old);
