@@ -57,12 +57,15 @@ void CheckpointSink::checkpointWhenDue() {
 void CheckpointSink::reached(const platform::Number& next, const RowCounts& counts) {
   if (out_.cut() || failed()) return;  // the run ends where the output was cut, or failed
   if (takeBoundary(next, counts)) out_.startAt(RowMark{lengthAtNext_, next_, counts_});
+  // A place to cut the rows at a stop, also where they do not tell their
+  // own boundaries (JSON lines, lists left out, the lines of a list).
+  out_.markBoundary(RowMark{lengthAtNext_, next_, counts_});
   out_.finishNumber();  // a full block goes out, this boundary marked
   checkpointWhenDue();
 }
 
 bool CheckpointSink::writeUpTo(std::string_view rows, const platform::Number& next,
-                               const RowCounts& counts) {
+                               const RowCounts& counts, std::span<const InnerBoundary> inner) {
   if (failed()) return false;
   if (!haveNext_ || out_.cut()) {
     // No boundary before these rows to write them after.
@@ -71,6 +74,9 @@ bool CheckpointSink::writeUpTo(std::string_view rows, const platform::Number& ne
     return true;
   }
   if (!checkpointPath_.empty()) crc_ = Crc32(rows, crc_);
+  for (const InnerBoundary& at : inner) {
+    out_.markBoundary(RowMark{out_.length() + at.offset, at.next, at.counts});
+  }
   // The rows waiting go out at the last boundary taken, so the new one is
   // taken after the rows are handed over.
   out_.finishedRows(rows, RowMark{out_.length() + rows.size(), next, counts});

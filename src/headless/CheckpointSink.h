@@ -37,8 +37,9 @@ class CheckpointSink final : public RowSink {
   void reached(const platform::Number& next, const RowCounts& counts) override;
   /// The rows go to the output from where they are when they are many
   /// (RowWriter::finishedRows), not copied into its buffer.
-  bool writeUpTo(std::string_view rows, const platform::Number& next,
-                 const RowCounts& counts) override;
+  /// The boundaries inside them are where a stop may cut them.
+  bool writeUpTo(std::string_view rows, const platform::Number& next, const RowCounts& counts,
+                 std::span<const InnerBoundary> inner) override;
   /// Writes the finished rows and the progress line ten times a second;
   /// false once a stop signal has come.
   bool keepGoing() override;

@@ -65,12 +65,20 @@ constexpr std::size_t kHeadBufferBytes = 4 * kBatchPublishBytes;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
+/// A worker marks a number boundary in its rows at least every this many
+/// bytes, so that a stop on a slow output can cut them there even where the
+/// rows themselves do not tell their boundaries (JSON lines, lists left out):
+/// the writer then waits for at most this many bytes to go out.
+constexpr std::size_t kInnerBoundaryBytes = 16 * 1024;
+
 /// Rows published together: they end at the boundary before `next`, and
-/// `counts` counts every row of the chunk up to there.
+/// `counts` counts every row of the chunk up to there; `inner` are
+/// boundaries inside them (their counts also from the chunk's start).
 struct Piece {
   std::string rows;
   Number next;
   RowCounts counts;
+  std::vector<InnerBoundary> inner;
 };
 
 /// One chunk of the stretch; the worker and the writer share it under the
@@ -125,14 +133,15 @@ struct Engine {
 
   /// Publishes the rows in `rows` (its buffer goes with them) up to the
   /// boundary before `next` (under the mutex).
-  void publishInto(Chunk& chunk, std::string&& rows, const Number& next, const RowCounts& counts) {
+  void publishInto(Chunk& chunk, std::string&& rows, const Number& next, const RowCounts& counts,
+                   std::vector<InnerBoundary>&& inner) {
     chunk.publishedNext = next;
     chunk.publishedCounts = counts;
     if (rows.empty()) return;
     buffered += rows.size();
     peakBuffered = std::max(peakBuffered, buffered);
     chunk.publishedBytes += rows.size();
-    chunk.published.push_back(Piece{std::move(rows), next, counts});
+    chunk.published.push_back(Piece{std::move(rows), next, counts, std::move(inner)});
   }
 
   /// The batch engine for the plan's options, or null where it declines
@@ -244,6 +253,10 @@ struct ChunkScan {
   std::size_t ready = 0;
   Number readyNext;
   RowCounts counts, readyCounts;
+  /// Boundaries inside the rows before `ready`, some kInnerBoundaryBytes
+  /// apart, published with them.
+  std::vector<InnerBoundary> inner;
+  std::size_t innerAt = 0;  ///< bytes of `local` up to the last of them
   Clock::time_point lastPublish = Clock::now();
   std::uint32_t boundaries = 0;
   bool failed = false;
@@ -279,8 +292,10 @@ struct ChunkScan {
       return;
     }
     if (end != nullptr) local.resize(*end);
-    engine.publishInto(chunk, std::move(local), nextN, upTo);
+    engine.publishInto(chunk, std::move(local), nextN, upTo, std::move(inner));
     local.clear();
+    inner.clear();
+    innerAt = 0;
     engine.takeSpare(local);
     if (end != nullptr) {
       *end = 0;
@@ -303,6 +318,10 @@ struct ChunkScan {
     ready = end != nullptr ? *end : local.size();
     readyNext = nextN;
     readyCounts = counts;
+    if (ready >= innerAt + kInnerBoundaryBytes) {
+      inner.push_back(InnerBoundary{ready, nextN, counts});
+      innerAt = ready;
+    }
     if (ready >= publishBytes ||
         (askClock && Clock::now() - lastPublish >= kPublishEvery)) {
       publish(readyNext, readyCounts, end);
@@ -415,6 +434,13 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   batch::RowTally tally;
   OnWindow onWindow(*this, tally);
   const std::size_t publishBytes = kBatchPublishBytes;
+  // Tab-separated rows of every list tell the writer their own boundaries,
+  // where a stop can cut them; other rows get one marked every
+  // kInnerBoundaryBytes, so the engine stops that often. (For the default
+  // rows, those stops would cost some 3% more instructions for nothing.)
+  const bool rowsTellBoundaries =
+      engine.plan.format == RowFormat::Tsv && engine.plan.lists == AllRowLists();
+  const std::size_t step = rowsTellBoundaries ? publishBytes : kInnerBoundaryBytes;
   // A chunk ahead of the head holds up to half its share before it
   // publishes, and a block's rows past that: room for them from the start,
   // so that its buffer never grows by copying (every buffer is alike for
@@ -441,11 +467,11 @@ void ChunkScan::runBatch(const batch::BatchEngine& batchEngine,
   }
   while (!blocks->done()) {
     if (chunk.stop.load(std::memory_order_relaxed)) throw WorkerStopped{};
+    // Rows up to the publishing size, in steps that end at boundaries.
+    const std::size_t limit = std::min(
+        step, end >= publishBytes ? publishBytes : publishBytes - std::min(end, publishBytes - 4096));
     const bool ok =
-        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow,
-                          end >= publishBytes ? publishBytes
-                                              : publishBytes - std::min(end, publishBytes - 4096),
-                          &end);
+        blocks->scanBlock(engine.plan.quiet ? nullptr : &local, tally, onWindow, limit, &end);
     onWindow.absorb();
     if (!ok) {
       local.resize(end);
@@ -466,9 +492,9 @@ void ChunkScan::finish() {
       chunk.tail = local.substr(ready);
       chunk.tailCounts = counts;
       local.resize(ready);
-      engine.publishInto(chunk, std::move(local), readyNext, readyCounts);
+      engine.publishInto(chunk, std::move(local), readyNext, readyCounts, std::move(inner));
     } else {
-      engine.publishInto(chunk, std::move(local), chunk.last + 1, counts);
+      engine.publishInto(chunk, std::move(local), chunk.last + 1, counts, std::move(inner));
     }
     chunk.failed = failed;
     if (failed) chunk.message = message;
@@ -706,10 +732,11 @@ Outcome RunJobs(const JobsPlan& plan, RowSink& writer, std::size_t* peakBuffered
     total += take.counts;
     // Each piece of rows ends at a number boundary.
     bool refused = false;
-    for (const Piece& piece : take.pieces) {
+    for (Piece& piece : take.pieces) {
       RowCounts upTo = written;
       upTo += piece.counts;
-      if (!writer.writeUpTo(piece.rows, piece.next, upTo)) {
+      for (InnerBoundary& at : piece.inner) at.counts += written;
+      if (!writer.writeUpTo(piece.rows, piece.next, upTo, piece.inner)) {
         refused = true;
         break;
       }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,15 @@ inline constexpr std::array<const char*, 5> kListNames = {"primes", "composites"
 inline constexpr std::size_t kPseudoList = 4;
 
 /// Where the rows go, in number order. Called on the thread that runs RunJobs.
+/// A number boundary inside a piece of rows: its first `offset` bytes are
+/// the rows of the numbers below `next`, and `counts` counts them (as
+/// RowSink::writeUpTo's counts do).
+struct InnerBoundary {
+  std::size_t offset = 0;
+  platform::Number next;
+  RowCounts counts;
+};
+
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -63,9 +73,12 @@ class RowSink {
     (void)counts;
   }
   /// Writes rows that end at a number boundary, and says that boundary as
-  /// reached does; false ends the scan (the output failed).
+  /// reached does; false ends the scan (the output failed). `inner` are
+  /// boundaries inside the rows, in order, where a stop may cut them.
   [[nodiscard]] virtual bool writeUpTo(std::string_view rows, const platform::Number& next,
-                                       const RowCounts& counts) {
+                                       const RowCounts& counts,
+                                       std::span<const InnerBoundary> inner = {}) {
+    (void)inner;
     if (!write(rows)) return false;
     reached(next, counts);
     return true;

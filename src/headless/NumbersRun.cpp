@@ -20,9 +20,9 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   Progress progress(out, std::nullopt, std::nullopt);
   progress.label = "line ";
   CheckpointSink sink(out, progress, elapsed);
-  // The marks of a list count input lines, not the numbers the rows name,
-  // so the output is never cut at a stop: every row of the lines done is
-  // written.
+  // The boundaries of a list count input lines, not the numbers the rows
+  // name: the rows cannot tell them. A stop on a slow output cuts the rows
+  // only where the sink marked a line done (CheckpointSink::reached).
   out.markFinished = nullptr;
   sink.begin(options, plan);
   // A new checkpoint is there before the first row, as for a range: a run
@@ -55,6 +55,11 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   sink.checkpoint();
 
   if (const auto& failure = sink.failure()) return CheckpointFailedOutcome(*failure);
+  if (const auto& cut = out.cut()) {
+    // A stop cut the output short of the lines done: the run goes on after
+    // the last line whose rows are all written.
+    return CutOutcome(cut->next, cut->counts, HeadlessPlatform::FirstSignal());
+  }
   return end;
 }
 

@@ -88,6 +88,7 @@ void RowWriter::finishNumber() {
 void RowWriter::finishedRows(std::string_view rows, const RowMark& end) {
   if (rows.size() < kDirectBytes || finished_ != buffer_.size()) {
     finishedRows(rows);
+    markBoundary(end);  // a place to cut the buffer's rows at a stop
     if (finished_ >= block_) write(finished_, end);
     return;
   }
@@ -129,9 +130,10 @@ bool RowWriter::writeOut(std::string_view rows, std::optional<RowMark> end) {
   std::optional<RowMark> cut;
   bool looked = false;  // for a cut, once
   while (done < stop) {
-    if (!looked && end && pastGrace()) {
+    if (!looked && pastGrace()) {
       looked = true;
-      cut = boundaryFrom(rows, done, *end);
+      if (end) cut = boundaryFrom(rows, done, *end);
+      if (!cut) cut = markedFrom(written_ + done, written_ + stop);
       if (cut) stop = static_cast<std::size_t>(cut->length - written_);
       if (done == stop) break;
     }
@@ -149,6 +151,7 @@ bool RowWriter::writeOut(std::string_view rows, std::optional<RowMark> end) {
     done += static_cast<std::size_t>(n);
   }
   written_ += stop;
+  while (!marks_.empty() && marks_.front().length <= written_) marks_.pop_front();
   if (cut) {
     cut_ = std::move(cut);
     return false;
@@ -201,6 +204,14 @@ std::optional<RowMark> RowWriter::boundaryFrom(std::string_view rows, std::size_
     return std::nullopt;
   }
   return found;
+}
+
+std::optional<RowMark> RowWriter::markedFrom(std::uint64_t from, std::uint64_t to) const {
+  for (const RowMark& mark : marks_) {
+    if (mark.length > to) break;
+    if (mark.length >= from) return mark;
+  }
+  return std::nullopt;
 }
 
 void RowWriter::sync() {

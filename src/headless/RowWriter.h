@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -146,6 +147,12 @@ class RowWriter {
   std::function<RowMark()> markFinished;
   /// The boundary where the rows of this writer begin.
   void startAt(const RowMark& mark) { lastMark_ = mark; }
+  /// A number boundary in the rows added next (or already added and not
+  /// yet written), for a cut at a stop where the rows do not tell their own
+  /// boundaries (JSON lines, lists left out). Given in order.
+  void markBoundary(const RowMark& mark) {
+    if (mark.length > written_) marks_.push_back(mark);
+  }
   /// Where the output was cut at a stop, if it was: nothing after it has
   /// been written, or will be.
   [[nodiscard]] const std::optional<RowMark>& cut() const { return cut_; }
@@ -174,6 +181,9 @@ class RowWriter {
   /// nothing when the boundaries cannot be told for sure.
   [[nodiscard]] std::optional<RowMark> boundaryFrom(std::string_view rows, std::size_t from,
                                                     const RowMark& end) const;
+  /// The first boundary marked (markBoundary) from `from` to `to` bytes
+  /// of the output.
+  [[nodiscard]] std::optional<RowMark> markedFrom(std::uint64_t from, std::uint64_t to) const;
   /// Whether the writes since a stop have used up kStopGrace.
   bool pastGrace();
   /// Records a failed write; the rows not written are dropped.
@@ -186,6 +196,7 @@ class RowWriter {
   std::uint64_t length_ = 0;  ///< the base and every byte added
   std::uint64_t written_ = 0;  ///< the base and every byte written
   std::optional<RowMark> lastMark_;  ///< the boundary at the start of the buffer, if known
+  std::deque<RowMark> marks_;  ///< boundaries known ahead of the bytes written, in order
   std::optional<RowMark> cut_;
   std::optional<int> failure_;        ///< errno of the write that failed
   bool abandoned_ = false;            ///< nothing more is written

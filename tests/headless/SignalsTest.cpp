@@ -15,11 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "headless/RunScan.h"
+#include "headless/ScanFolder.h"
 
 namespace {
 
@@ -182,16 +185,30 @@ TEST(Signals, StopTheRunAsTheCallerMeans) {
 
 // A reader that takes 10 kB a second: the stop ends the program within two
 // seconds, whether the run is still scanning (1 MB blocks wait for the
-// reader) or has scanned everything and only its rows are left to write.
+// reader) or has scanned everything and only its rows are left to write,
+// and whether the rows tell their own number boundaries (every list,
+// tab-separated) or the engine marks them (JSON lines, lists left out).
 TEST(Signals, AStopIsHonouredOnASlowPipe) {
-  for (const char* end : {"300000", "30000"}) {
-    const headlesstest::ScanResult one = headlesstest::RunScan({"1", end});
+  const std::vector<std::vector<std::string>> runs = {
+      {"1", "300000"},
+      {"1", "30000"},
+      {"100000000000", "100001000000"},
+      {"--format=jsonl", "100000000000", "100001000000"},
+      {"--lists=primes", "100000000000", "100001000000"},
+      {"--format=jsonl", "--lists=composites,pseudoprimes", "1", "300000"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const headlesstest::ScanResult one = headlesstest::RunScan(args);
     ASSERT_EQ(one.status, 0) << one.err;
     for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
-      SCOPED_TRACE(std::string(jobs) + " to " + end);
+      std::vector<std::string> withJobs = args;
+      withJobs.insert(withJobs.begin(), jobs);
+      std::string name;
+      for (const std::string& word : withJobs) name += word + " ";
+      SCOPED_TRACE(name);
       Start slow;
       slow.readerBytesPerSecond = 10000;
-      const Ended run = RunSignalled({jobs, "1", end}, slow, {{milliseconds(1000), SIGINT}});
+      const Ended run = RunSignalled(withJobs, slow, {{milliseconds(1000), SIGINT}});
       ASSERT_FALSE(run.timedOut) << "the stop waited for the reader";
       EXPECT_LT(run.afterLastSignal, milliseconds(2000));
       EXPECT_EQ(run.status, 130) << run.err;
@@ -199,6 +216,37 @@ TEST(Signals, AStopIsHonouredOnASlowPipe) {
       EXPECT_LT(run.out.size(), one.out.size());
       EXPECT_TRUE(run.out + RestOf(run.err) == one.out) << run.err;
     }
+  }
+}
+
+using SlowList = headlesstest::ScanFolder;
+
+// The lines of --numbers on a slow pipe: the stop cuts the rows after a
+// group of lines done (the rows cannot tell where a line's rows end), within
+// two seconds, and the rows written are those of the lines it names.
+TEST_F(SlowList, AStopCutsTheRowsAfterTheLinesItNames) {
+  std::ostringstream lines;
+  for (int i = 0; i < 100000; ++i) lines << 100000000000 + 7 * i << "\n";
+  const std::string all = lines.str();
+  headlesstest::WriteFile(path("numbers"), all);
+  for (const char* format : {"--format=tsv", "--format=jsonl"}) {
+    SCOPED_TRACE(format);
+    Start slow;
+    slow.readerBytesPerSecond = 10000;
+    const Ended run = RunSignalled({format, "--jobs=2", "--numbers=" + path("numbers")}, slow,
+                                   {{milliseconds(1000), SIGINT}});
+    ASSERT_FALSE(run.timedOut) << "the stop waited for the reader";
+    EXPECT_LT(run.afterLastSignal, milliseconds(2000));
+    EXPECT_EQ(run.status, 130) << run.err;
+    std::smatch done;
+    ASSERT_TRUE(std::regex_search(run.err, done, std::regex("after line ([0-9]+) of"))) << run.err;
+    const std::size_t count = std::stoul(done[1]);
+    ASSERT_GT(count, 0u);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) end = all.find('\n', end) + 1;
+    headlesstest::WriteFile(path("head"), all.substr(0, end));
+    EXPECT_TRUE(run.out ==
+                headlesstest::RunScan({format, "--numbers=" + path("head")}).out);
   }
 }
 
