@@ -65,12 +65,6 @@ constexpr std::size_t kHeadBufferBytes = 4 * kBatchPublishBytes;
 /// The writer looks at the head at least this often (and asks keepGoing).
 constexpr auto kWriterWake = std::chrono::milliseconds(20);
 
-/// A worker marks a number boundary in its rows at least every this many
-/// bytes, so that a stop on a slow output can cut them there even where the
-/// rows themselves do not tell their boundaries (JSON lines, lists left out):
-/// the writer then waits for at most this many bytes to go out.
-constexpr std::size_t kInnerBoundaryBytes = 16 * 1024;
-
 /// Rows published together: they end at the boundary before `next`, and
 /// `counts` counts every row of the chunk up to there; `inner` are
 /// boundaries inside them (their counts also from the chunk's start).

@@ -59,6 +59,11 @@ struct InnerBoundary {
   platform::Number next;
   RowCounts counts;
 };
+/// The scans mark a boundary in their rows at least every this many bytes,
+/// so that a stop on a slow output can cut them there even where the rows
+/// do not tell their own boundaries (JSON lines, lists left out, the lines
+/// of a list): the writer then waits for at most this many bytes to go out.
+inline constexpr std::size_t kInnerBoundaryBytes = 16 * 1024;
 
 class RowSink {
  public:

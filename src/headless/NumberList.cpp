@@ -217,6 +217,9 @@ struct Result {
   std::uint64_t line = 0;  ///< the line number (from 1) of its last line tested
   std::string rows;        ///< the rows of its lines, in input order
   RowCounts counts;
+  /// Boundaries after some of its lines (`next` the line's number), some
+  /// kInnerBoundaryBytes of rows apart: where a stop may cut its rows.
+  std::vector<InnerBoundary> inner;
   bool failed = false;  ///< its last line tested failed, and ends the scan
   std::string message;  ///< failed: the error as the status box words it
   std::vector<std::string> notes;
@@ -433,6 +436,10 @@ struct Engine {
           test(entry.text, group.index == 0 && i == 0, result);
         }
         result.line = entry.line;
+        const std::size_t markedTo = result.inner.empty() ? 0 : result.inner.back().offset;
+        if (!result.failed && result.rows.size() >= markedTo + kInnerBoundaryBytes) {
+          result.inner.push_back(InnerBoundary{result.rows.size(), Number(entry.line), result.counts});
+        }
       }
     }
 
@@ -597,19 +604,26 @@ Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
     if (!batch.empty()) engine.handOut.notify_all();
     for (Result& result : batch) {
       for (const std::string& note : result.notes) std::fputs(note.c_str(), stderr);
-      if (!result.rows.empty() && !sink.write(result.rows)) {
+      if (result.failed) {
+        // The failing line's rows come after the boundary of the line
+        // before it.
+        if (!result.rows.empty() && !sink.write(result.rows)) {
+          end = RowsRefusedOutcome();
+        } else {
+          written += result.counts;
+          end = FailedOutcome("line " + std::to_string(result.line) + ": " + result.message);
+        }
+        over = true;
+        break;
+      }
+      for (InnerBoundary& at : result.inner) at.counts += written;
+      written += result.counts;
+      linesDone = result.line;
+      if (!sink.writeUpTo(result.rows, Number(linesDone), written, result.inner)) {
         end = RowsRefusedOutcome();
         over = true;
         break;
       }
-      written += result.counts;
-      if (result.failed) {
-        end = FailedOutcome("line " + std::to_string(result.line) + ": " + result.message);
-        over = true;
-        break;
-      }
-      linesDone = result.line;
-      sink.reached(Number(linesDone), written);
     }
     if (over) break;
     {

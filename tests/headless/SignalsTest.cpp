@@ -222,14 +222,17 @@ TEST(Signals, AStopIsHonouredOnASlowPipe) {
 using SlowList = headlesstest::ScanFolder;
 
 // The lines of --numbers on a slow pipe: the stop cuts the rows after a
-// group of lines done (the rows cannot tell where a line's rows end), within
-// two seconds, and the rows written are those of the lines it names.
+// line done that the list marked (the rows cannot tell where a line's rows
+// end), within two seconds, and the rows written are those of the lines it
+// names.
 TEST_F(SlowList, AStopCutsTheRowsAfterTheLinesItNames) {
   std::ostringstream lines;
   for (int i = 0; i < 100000; ++i) lines << 100000000000 + 7 * i << "\n";
   const std::string all = lines.str();
   headlesstest::WriteFile(path("numbers"), all);
-  for (const char* format : {"--format=tsv", "--format=jsonl"}) {
+  // Root rows of some 50 kB each: a group's rows are cut after a line
+  // inside it.
+  for (const char* format : {"--format=tsv", "--format=jsonl", "--root"}) {
     SCOPED_TRACE(format);
     Start slow;
     slow.readerBytesPerSecond = 10000;
