@@ -9,14 +9,16 @@
 # For each option set and range it first checks that both builds write the
 # same bytes, then times PAIRS interleaved runs of the two (default 7; the
 # old build first in odd pairs, the new one first in even ones), rows to
-# /dev/null, --jobs=1, and prints the median of the per-pair ratios old / new
+# /dev/null, --jobs=1 (or as the label says), and prints the median of the per-pair ratios old / new
 # with the medians of both times. SCALE (default 1) multiplies every range's
 # length. With CORVANIC_CALLGRIND=1 it also counts both builds' instructions
 # under callgrind over a range a tenth as long. CORVANIC_BUILD_DIR chooses
 # the new build (default build/); ONLY=regex runs only matching labels.
 # With CORVANIC_REFERENCE=1 it also times this build's scan against
 # bench/reference/batch_reference.cpp (the batch engine alone on one thread)
-# on the default options: scan / reference.
+# on the default options: scan / reference. SETS=lists measures chosen
+# lists and JSON lines instead (bench/batch_lists_speed.sh), some of them on
+# eight workers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANIC_BUILD_DIR:-$root/build}
@@ -33,27 +35,27 @@ now_ns() { date +%s%N; }
 power_plus() { printf '1%0*d' "$1" "$2"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-measure() {  # label exponent count options...
-  local label=$1 e=$2 n=$3
+measure() {  # label exponent count options... (JOBS=N: N workers, default 1)
+  local label=$1 e=$2 n=$3 jobs=${JOBS:-1}
   shift 3
   if [[ -n ${ONLY:-} && ! $label =~ $ONLY ]]; then return; fi
   n=$((n * scale))
   local start end
   start=$(power_plus "$e" 0)
   end=$(power_plus "$e" "$((n - 1))")
-  if ! cmp -s <("$old" scan --jobs=1 "$@" "$start" "$end" 2>/dev/null) \
-              <("$new" scan --jobs=1 "$@" "$start" "$end" 2>/dev/null); then
+  if ! cmp -s <("$old" scan --jobs="$jobs" "$@" "$start" "$end" 2>/dev/null) \
+              <("$new" scan --jobs="$jobs" "$@" "$start" "$end" 2>/dev/null); then
     echo "batch_speed: the rows of $label $start..$end differ" >&2
     exit 1
   fi
   local ratios=() to=() tn=() a b c d
   for ((i = 1; i <= pairs; i++)); do
     if ((i % 2)); then
-      a=$(now_ns); "$old" scan --jobs=1 "$@" "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
-      c=$(now_ns); "$new" scan --jobs=1 "$@" "$start" "$end" >/dev/null 2>&1; d=$(now_ns)
+      a=$(now_ns); "$old" scan --jobs="$jobs" "$@" "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
+      c=$(now_ns); "$new" scan --jobs="$jobs" "$@" "$start" "$end" >/dev/null 2>&1; d=$(now_ns)
     else
-      c=$(now_ns); "$new" scan --jobs=1 "$@" "$start" "$end" >/dev/null 2>&1; d=$(now_ns)
-      a=$(now_ns); "$old" scan --jobs=1 "$@" "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
+      c=$(now_ns); "$new" scan --jobs="$jobs" "$@" "$start" "$end" >/dev/null 2>&1; d=$(now_ns)
+      a=$(now_ns); "$old" scan --jobs="$jobs" "$@" "$start" "$end" >/dev/null 2>&1; b=$(now_ns)
     fi
     to+=($(((b - a) / 1000000))); tn+=($(((d - c) / 1000000)))
     ratios+=($(awk -v o=$((b - a)) -v w=$((d - c)) 'BEGIN {printf "%.2f", o / w}'))
@@ -64,9 +66,9 @@ measure() {  # label exponent count options...
   if [[ ${CORVANIC_CALLGRIND:-0} == 1 ]]; then
     local small_end io in
     small_end=$(power_plus "$e" "$((n / 10 - 1))")
-    io=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$old" scan --jobs=1 "$@" "$start" \
+    io=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$old" scan --jobs="$jobs" "$@" "$start" \
          "$small_end" 2>&1 >/dev/null | awk '/Collected :/ {print $4}')
-    in=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$new" scan --jobs=1 "$@" "$start" \
+    in=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$new" scan --jobs="$jobs" "$@" "$start" \
          "$small_end" 2>&1 >/dev/null | awk '/Collected :/ {print $4}')
     printf '%-28s instructions over %s numbers: old %s, new %s, old/new %s\n' "$label" "$((n / 10))" \
       "$io" "$in" "$(awk -v a="$io" -v b="$in" 'BEGIN {printf "%.2f", a / b}')"
@@ -92,6 +94,20 @@ if [[ ${CORVANIC_REFERENCE:-0} == 1 ]]; then
   done
 fi
 
+if [[ ${SETS:-} == lists ]]; then
+  for e in 11 18; do
+    measure "--lists=primes,composites 10^$e" "$e" 1000000 --lists=primes,composites
+    measure "--lists=pseudoprimes 10^$e" "$e" 1000000 --lists=pseudoprimes
+    measure "--format=jsonl 10^$e" "$e" 1000000 --format=jsonl
+    measure "--format=jsonl --lists=verdict,primes 10^$e" "$e" 1000000 --format=jsonl \
+      --lists=verdict,primes
+    measure "defaults 10^$e" "$e" 1000000
+    measure "--quiet 10^$e" "$e" 1000000 --quiet
+  done
+  JOBS=8 measure "--jobs=8 --format=jsonl 10^11" 11 10000000 --format=jsonl
+  JOBS=8 measure "--jobs=8 --lists=primes 10^18" 18 10000000 --lists=primes
+  exit 0
+fi
 measure "defaults 10^11" 11 1000000
 measure "defaults 10^18" 18 1000000
 measure "defaults 10^26" 26 200000
