@@ -2,7 +2,6 @@
 #include "headless/HeadlessPlatform.h"
 
 #include <pthread.h>
-#include <sys/time.h>
 
 #include <csignal>
 #include <cstdio>
@@ -16,7 +15,6 @@ namespace headless {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr long kHeartbeatMicroseconds = 100000;
 
 volatile std::sig_atomic_t firstSignal = 0;   ///< the first stop signal, or 0
 volatile std::sig_atomic_t secondSignal = 0;  ///< the second stop signal, or 0
@@ -47,17 +45,6 @@ extern "C" void OnStopSignal(int signal) {
   }
 }
 
-/// The heartbeat only interrupts: a write blocked on a slow pipe returns
-/// what it has handed over, and the writer looks at a stop.
-extern "C" void OnHeartbeat(int) {}
-
-void SetHeartbeat(long microseconds) {
-  itimerval interval{};
-  interval.it_interval.tv_usec = microseconds;
-  interval.it_value.tv_usec = microseconds;
-  setitimer(ITIMER_REAL, &interval, nullptr);
-}
-
 }  // namespace
 
 void HeadlessPlatform::InstallStopHandlers() {
@@ -75,26 +62,17 @@ void HeadlessPlatform::InstallStopHandlers() {
     caught[i] = 1;
     sigaddset(&stops, kStopSignals[i]);
   }
-  Handle(SIGALRM, OnHeartbeat);
   pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-}
-
-void HeadlessPlatform::CatchSignals() {
-  InstallStopHandlers();
-  SetHeartbeat(kHeartbeatMicroseconds);
 }
 
 HoldStopSignals::HoldStopSignals() {
   sigset_t held;
   sigemptyset(&held);
   for (int s : kStopSignals) sigaddset(&held, s);
-  sigaddset(&held, SIGALRM);
   pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
 HoldStopSignals::~HoldStopSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
-void HeadlessPlatform::StopHeartbeat() { SetHeartbeat(0); }
 
 int HeadlessPlatform::FirstSignal() { return firstSignal; }
 

@@ -4,9 +4,8 @@
 // options for the plan, and the run of a range the window does not read):
 // no window, no drawing, a yield that does nothing. Its static part is the
 // command's stop signals: Ctrl+C, SIGTERM and SIGHUP are recorded (the
-// first and the second), and the writer stops the scan at the first; a
-// 100 ms heartbeat (an interval timer) interrupts a write blocked on a slow
-// pipe, so that the writer looks at a stop in time.
+// first and the second), and the writer stops the scan at the first (the
+// signal also cuts short a write of it that a slow pipe holds up).
 // Timer1 never fires here: its clock and throughput table are not shown.
 //
 // The handlers go in first thing (InstallStopHandlers), before the options
@@ -24,8 +23,7 @@
 
 namespace headless {
 
-/// While it lives, this thread holds the stop signals and the heartbeat
-/// back; a thread started meanwhile keeps them held for good. The workers of
+/// While it lives, this thread holds the stop signals back; a thread started meanwhile keeps them held for good. The workers of
 /// the parallel scan are started so: the signals go to the thread that
 /// writes, whose handlers then count them one after the other and whose
 /// blocked write they cut short.
@@ -49,12 +47,6 @@ class HeadlessPlatform final : public platform::Platform {
   /// default handling is back, so a third ends the program even where no
   /// yield comes.
   static void InstallStopHandlers();
-  /// Installs the handlers if that has not been done, and starts the
-  /// heartbeat. Signals caught before are kept: the run stops at once.
-  static void CatchSignals();
-  /// Stops the heartbeat. The stop signals stay caught (and only recorded)
-  /// so that one arriving after the run cannot cut its last rows short.
-  static void StopHeartbeat();
   /// The first stop signal caught, or 0. The exit status of a stopped run
   /// is 128 + this signal.
   [[nodiscard]] static int FirstSignal();

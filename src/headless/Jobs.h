@@ -50,7 +50,6 @@ inline constexpr std::array<const char*, 5> kListNames = {"primes", "composites"
                                                           "resistant", "pseudoprimes"};
 inline constexpr std::size_t kPseudoList = 4;
 
-/// Where the rows go, in number order. Called on the thread that runs RunJobs.
 /// A number boundary inside a piece of rows: its first `offset` bytes are
 /// the rows of the numbers below `next`, and `counts` counts them (as
 /// RowSink::writeUpTo's counts do).
@@ -65,6 +64,7 @@ struct InnerBoundary {
 /// of a list): the writer then waits for at most this many bytes to go out.
 inline constexpr std::size_t kInnerBoundaryBytes = 16 * 1024;
 
+/// Where the rows go, in number order. Called on the thread that runs RunJobs.
 class RowSink {
  public:
   virtual ~RowSink() = default;

@@ -26,6 +26,7 @@
 
 #include "batch/BatchScan.h"
 #include "headless/BatchSettings.h"
+#include "headless/HeadlessPlatform.h"
 #include "headless/MessageText.h"
 #include "headless/RowLists.h"
 #include "headless/RowWriter.h"
@@ -567,7 +568,13 @@ Outcome RunNumberList(const NumberListPlan& plan, RowSink& sink) {
   sink.reached(Number(base), RowCounts{});
 
   std::vector<std::thread> workers;
-  for (int i = 0; i < jobs; ++i) workers.emplace_back([&engine] { engine.work(); });
+  {
+    // The stop signals are this thread's, which writes: a signal then cuts
+    // short a write that a slow output holds up. The workers start with
+    // them held.
+    const HoldStopSignals held;
+    for (int i = 0; i < jobs; ++i) workers.emplace_back([&engine] { engine.work(); });
+  }
 
   Outcome end;  // completed unless a step below ends the scan otherwise
   RowCounts written;

@@ -47,9 +47,7 @@ Outcome RunNumbers(const ScanOptions& options, const Plan& plan, RowWriter& out,
   list.lists = ListsOption(options);
   list.format = FormatOption(options);
 
-  HeadlessPlatform::CatchSignals();
   Outcome end = RunNumberList(list, sink);
-  HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
   sink.checkpoint();

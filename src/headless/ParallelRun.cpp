@@ -30,6 +30,8 @@
 
 namespace headless {
 
+using platform::Number;
+
 namespace {
 
 /// CORVANIC_SCAN_ENGINE=window keeps the batch engine out: every number is
@@ -39,8 +41,6 @@ bool WindowsOnly() {
   const char* engine = std::getenv("CORVANIC_SCAN_ENGINE");
   return engine != nullptr && std::string_view(engine) == "window";
 }
-
-using platform::Number;
 
 /// Signals that the tests ask the command to raise at chosen numbers
 /// (CORVANIC_SCAN_TEST_SIGNALS="INT@1000,TERM@1005"): each is raised once
@@ -136,7 +136,6 @@ Outcome RunWorkers(const std::string& program, const ScanOptions& options, const
   const std::optional<TestStop> testStop = TestStopOf(plan);
   if (testStop) jobs.last = testStop->last;
 
-  HeadlessPlatform::CatchSignals();
   Outcome end = RunJobs(jobs, sink);
   if (testStop && end.kind == EndKind::Completed) {
     for (const int signal : testStop->signals) std::raise(signal);
@@ -144,7 +143,6 @@ Outcome RunWorkers(const std::string& program, const ScanOptions& options, const
     stopped.counts = end.counts;
     end = stopped;
   }
-  HeadlessPlatform::StopHeartbeat();
   out.flushAll();
   progress.clear();
   if (endsAtOnce && end.kind == EndKind::Interrupted && HeadlessPlatform::SecondSignal() != 0) {

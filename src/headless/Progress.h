@@ -2,7 +2,7 @@
 #pragma once
 // The status line of the scan command on a terminal: the number reached,
 // the numbers tested, the rate, the fraction of the stretch done and the
-// time left, redrawn in place on stderr at each heartbeat. Shown only when
+// time left, redrawn in place on stderr ten times a second. Shown only when
 // stderr is a terminal; when the rows go to the same terminal, the line is
 // cleared before each write of rows, so that rows never mix with it.
 

@@ -149,9 +149,16 @@ class RowWriter {
   void startAt(const RowMark& mark) { lastMark_ = mark; }
   /// A number boundary in the rows added next (or already added and not
   /// yet written), for a cut at a stop where the rows do not tell their own
-  /// boundaries (JSON lines, lists left out). Given in order.
+  /// boundaries (JSON lines, lists left out, the lines of a list). Given
+  /// in order; one at the length of the last replaces it (the numbers
+  /// between them wrote no rows), so that a cut there goes on after them.
   void markBoundary(const RowMark& mark) {
-    if (mark.length > written_) marks_.push_back(mark);
+    if (mark.length <= written_) return;
+    if (!marks_.empty() && marks_.back().length == mark.length) {
+      marks_.back() = mark;
+    } else {
+      marks_.push_back(mark);
+    }
   }
   /// Where the output was cut at a stop, if it was: nothing after it has
   /// been written, or will be.

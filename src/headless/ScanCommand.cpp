@@ -5,8 +5,8 @@
 // how the run came out: the summary file, the counts or the resume line, and
 // the exit status.
 //
-// Rows are written a whole number at a time (RowWriter): at least at every
-// heartbeat of the run (100 ms), whenever a block is full, and at every end.
+// Rows are written a whole number at a time (RowWriter): at least ten times
+// a second, whenever a block is full, and at every end.
 
 #include "headless/ScanCommand.h"
 

@@ -21,8 +21,9 @@ class RowWriter;
 
 /// The parallel scan of the plan's stretch on plan.jobs workers, with the
 /// checkpoint when one is kept. One worker on windows without a checkpoint
-/// ends the program at a second stop signal, with the resume line. The tests' signals at chosen numbers (CORVANIC_SCAN_TEST_SIGNALS)
-/// stop it once the rows of the number they name are written.
+/// ends the program at a second stop signal, with the resume line. The
+/// tests' signals at chosen numbers (CORVANIC_SCAN_TEST_SIGNALS) stop it
+/// once the rows of the number they name are written.
 [[nodiscard]] Outcome RunWorkers(const std::string& program, const ScanOptions& options,
                                  const Plan& plan, RowWriter& out,
                                  const std::function<double()>& elapsed);

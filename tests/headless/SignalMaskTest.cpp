@@ -33,8 +33,7 @@ extern "C" void Ignore(int) {}
 [[noreturn]] void Child() {
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTrace);
   raise(SIGSTOP);
-  headless::HeadlessPlatform::CatchSignals();
-  headless::HeadlessPlatform::StopHeartbeat();
+  headless::HeadlessPlatform::InstallStopHandlers();
   signal(SIGUSR1, Ignore);
   raise(SIGINT);
   raise(SIGUSR1);
